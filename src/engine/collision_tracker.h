@@ -1,0 +1,30 @@
+// CollisionTracker: a surface's sprites with a nonzero Group, tested pair by pair
+// once per frame; the Collision handler is raised for each pair whose pictures
+// share an opaque pixel. Each member holds one host reference taken by the tracker.
+#pragma once
+
+#include "engine/pointer_array.h"
+#include "sprite/sprite_data.h"
+#include "surface/surface_data.h"
+
+class CollisionTracker {
+public:
+    // A tracker in its initial state, or null when it cannot be allocated.
+    static CollisionTracker* create(SurfaceData* owner);
+    // Destroys the tracker; when called from inside its own check (a handler that
+    // closes the surface), the check finishes safely and the tracker goes then.
+    static void release(CollisionTracker* tracker);
+
+    virtual ~CollisionTracker();
+    virtual void addSprite(SpriteData* sprite);
+    virtual void removeSprite(SpriteData* sprite);
+    virtual void groupChanged(SpriteData* sprite);
+    virtual void checkCollisions(void* handler);
+
+    SurfaceData* owner;
+    PointerArray members;  // in the order added; step 16
+    PointerArray scratch;  // the snapshot of each check; step 16; kept between checks
+
+protected:
+    explicit CollisionTracker(SurfaceData* owner);
+};

@@ -1,0 +1,51 @@
+// OffscreenImage: an image of fixed width, height and depth (8, 16, 24 or 32 bits
+// per pixel) whose pixels live in a top-down DIB section, with an optional
+// transparency mask made from the picture's white pixels.
+//
+// The library reads and writes the pixel store directly (bits, stride); only the
+// host's drawing into it and the copy to the window go through GDI.
+#pragma once
+
+#include <cstdint>
+
+#include "platform_api.h"
+#include "raster/raster_image.h"
+
+class ImageMask;
+
+class OffscreenImage final : public RasterImage {
+public:
+    // From a host picture, drawn at its own size into a store of `depth` bits;
+    // with a mask when asked. The depth is not clamped.
+    OffscreenImage(HostObject picture, int16_t depth, bool withMask);
+    // Blank (all zero); a depth above 24 gives a 24-bit store. Never has a mask.
+    OffscreenImage(int16_t width, int16_t height, int16_t depth);
+    ~OffscreenImage() override;
+    OffscreenImage(const OffscreenImage&) = delete;
+    OffscreenImage& operator=(const OffscreenImage&) = delete;
+
+    void paintTile(void* handler, HostObject control, int32_t xpos, int32_t ypos, int32_t x,
+                   int32_t y) override;
+    void shift(int16_t dx, int16_t dy) override;
+    bool isOpaque(int16_t x, int16_t y) override;
+
+    // Row y of the pixel store (0 is the top row); valid only with a pixel store.
+    uint8_t* row(int32_t y) const { return bits + static_cast<intptr_t>(y) * stride; }
+    int32_t bytesPerPixel() const { return depth / 8; }
+
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t depth = 0;
+    HBITMAP pixelStore = nullptr;  // owned; null when it could not be made
+    uint8_t* bits = nullptr;       // the store's pixel memory, top row first
+    int32_t stride = 0;            // bytes per row, a multiple of 4
+    bool hasMask = false;          // made from a picture with a mask requested
+    ImageMask* mask = nullptr;     // owned; null without a mask (or when it could not be made)
+};
+
+// Makes a top-down BI_RGB DIB section (8-bit ones with the 6x6x6 colour cube);
+// null for an unsupported depth or a failure. Its pixels start at zero.
+HBITMAP makeDibSection(int32_t width, int32_t height, int32_t depth, uint8_t** bits);
+
+// Bytes per row of a store of this width and depth: padded to a multiple of 4.
+int32_t dibStride(int32_t width, int32_t depth);

@@ -1,0 +1,21 @@
+// RasterTarget and WindowTarget: the control's place on its window, captured for
+// one presentation. Destroying a target releases nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host_types.h"
+
+class RasterTarget {
+public:
+    virtual ~RasterTarget() = default;
+};
+
+class WindowTarget final : public RasterTarget {
+public:
+    int32_t left = 0;             // the control's left edge in its window
+    int32_t top = 0;              // the control's top edge in its window
+    int32_t width = 0;            // right - left of the control's rectangle
+    int32_t height = 0;           // bottom - top of the control's rectangle
+    HostObject graphics = nullptr;  // draws in window coordinates; not owned
+};

@@ -1,0 +1,1 @@
+// Keeps the reference library non-empty while it has no other member.
