@@ -22,8 +22,11 @@ struct FakeHost {
 };
 FakeHost* gHost = nullptr;
 
+// Pictures are named by their low digit (1, 2); any other object is "self".
 std::string nameOf(void* object) {
-    return object == nullptr ? "nil" : std::to_string(reinterpret_cast<uintptr_t>(object) % 1000);
+    if (object == nullptr) return "nil";
+    uintptr_t n = reinterpret_cast<uintptr_t>(object);
+    return (n >> 16) == 1 ? std::to_string(n & 0xF) : "self";
 }
 void lockObject(void* object) {
     gHost->log.push_back("lock " + nameOf(object));
@@ -147,8 +150,8 @@ TEST_F(SpriteTest, CloseDropsThePictureOnceAndKeepsThePosition) {
     sprite()->Group = 8;
     fakeHost.log.clear();
     spriteClose(self());
-    EXPECT_EQ(fakeHost.log, (std::vector<std::string>{"lock " + nameOf(self()), "unlock 1",
-                                                      "unlock " + nameOf(self())}));
+    EXPECT_EQ(fakeHost.log, (std::vector<std::string>{"lock self", "unlock 1",
+                                                      "unlock self"}));
     EXPECT_EQ(sprite()->Image, nullptr);
     EXPECT_EQ(fakeHost.refs[picA], 1);
     EXPECT_EQ(sprite()->X, 5);
@@ -158,7 +161,7 @@ TEST_F(SpriteTest, CloseDropsThePictureOnceAndKeepsThePosition) {
 
     fakeHost.log.clear();
     spriteClose(self());  // a second Close drops nothing more
-    EXPECT_EQ(fakeHost.log, (std::vector<std::string>{"lock " + nameOf(self()), "unlock " + nameOf(self())}));
+    EXPECT_EQ(fakeHost.log, (std::vector<std::string>{"lock self", "unlock self"}));
     EXPECT_EQ(fakeHost.refs[picA], 1);
 }
 
