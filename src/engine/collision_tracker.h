@@ -3,6 +3,7 @@
 // share an opaque pixel. Each member holds one host reference taken by the tracker.
 #pragma once
 
+#include "engine/collision_broad_phase.h"
 #include "engine/pointer_array.h"
 #include "sprite/sprite_data.h"
 #include "surface/surface_data.h"
@@ -27,4 +28,17 @@ public:
 
 protected:
     explicit CollisionTracker(SurfaceData* owner);
+
+private:
+    using Handler = void (*)(HostObject control, HostObject s1, HostObject s2);
+    // The nested loops over a locked snapshot; false when the tracker was released
+    // by the handler (the check must end at once).
+    bool testPairs(void* const* entries, uint32_t n, CollisionBroadPhase& broad, Handler handler);
+    // Copies the members into the list, taking one reference on each; false when
+    // the list cannot hold them (nothing is then locked).
+    bool takeSnapshot(PointerArray& list);
+
+    CollisionBroadPhase broad_;  // the outermost check's, kept between checks
+    uint32_t depth_ = 0;         // checks running (a handler may run another one)
+    bool released_ = false;      // release() came during a check; deleted when it unwinds
 };

@@ -1,0 +1,178 @@
+// CollisionBroadPhase: the grid of snapshot boxes and its queries.
+#include "engine/collision_broad_phase.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "raster/offscreen_image.h"
+
+namespace {
+
+// An entry covering more cells than this is kept in the loose list instead.
+constexpr int64_t kMaxCellsPerEntry = 16;
+// A query box covering more cells than this scans the entries instead.
+constexpr int64_t kMaxCellsPerQuery = 64;
+// Cells are at least 16 and at most 2^30 pixels square.
+constexpr int kMinShift = 4;
+constexpr int kMaxShift = 30;
+
+// Boxes that share at least one pixel.
+inline bool overlap(const CollisionBox& a, const CollisionBox& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The key of cell (cx, cy); cell numbers of 32-bit coordinates fit in 32 bits.
+inline uint64_t cellKey(int64_t cx, int64_t cy) {
+    return (uint64_t{static_cast<uint32_t>(cx)} << 32) | static_cast<uint32_t>(cy);
+}
+
+// The cells a box covers, as inclusive ranges.
+struct CellRange {
+    int64_t x0, y0, x1, y1;
+    int64_t count() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
+};
+inline CellRange cellsOf(const CollisionBox& box, int shift) {
+    return {box.left >> shift, box.top >> shift, (box.right - 1) >> shift, (box.bottom - 1) >> shift};
+}
+
+}  // namespace
+
+bool CollisionBroadPhase::currentBox(const SpriteData* sprite, CollisionBox* box) {
+    const OffscreenImage* image = sprite->CachedImage;
+    if (image == nullptr || image->width <= 0 || image->height <= 0) return false;
+    *box = {sprite->X, sprite->Y, int64_t{sprite->X} + image->width, int64_t{sprite->Y} + image->height};
+    return true;
+}
+
+bool CollisionBroadPhase::begin(void* const* entries, uint32_t n) noexcept {
+    entries_ = entries;
+    count_ = n;
+    try {
+        boxes_.resize(n);
+        present_.assign(n, 0);
+        loose_.assign(n, 0);
+        stamp_.assign(n, 0);
+        looseList_.reserve(n);
+        found_.reserve(n);
+        query_ = 0;
+        for (uint32_t k = 0; k < n; ++k)
+            present_[k] = currentBox(static_cast<const SpriteData*>(entries[k]), &boxes_[k]) ? 1 : 0;
+        buildGrid();
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+void CollisionBroadPhase::buildGrid() {
+    // The cell size follows the entries' mean extent, so that most cover one to four cells.
+    int64_t extentSum = 0, presentCount = 0;
+    for (uint32_t k = 0; k < count_; ++k) {
+        if (!present_[k]) continue;
+        const CollisionBox& b = boxes_[k];
+        extentSum += std::max(b.right - b.left, b.bottom - b.top);
+        ++presentCount;
+    }
+    const int64_t mean = presentCount > 0 ? extentSum / presentCount : 0;
+    shift_ = kMinShift;
+    while (shift_ < kMaxShift && (int64_t{1} << shift_) < mean) ++shift_;
+
+    grid_.clear();
+    looseList_.clear();
+    std::fill(loose_.begin(), loose_.end(), 0);
+    movedLoose_ = 0;
+    for (uint32_t k = 0; k < count_; ++k) {
+        if (!present_[k]) continue;
+        const CellRange cells = cellsOf(boxes_[k], shift_);
+        if (cells.count() > kMaxCellsPerEntry) {
+            makeLoose(k);
+            continue;
+        }
+        for (int64_t cy = cells.y0; cy <= cells.y1; ++cy)
+            for (int64_t cx = cells.x0; cx <= cells.x1; ++cx) grid_.push_back({cellKey(cx, cy), k});
+    }
+    std::sort(grid_.begin(), grid_.end(), [](const Membership& a, const Membership& b) {
+        return a.cell != b.cell ? a.cell < b.cell : a.entry > b.entry;
+    });
+}
+
+void CollisionBroadPhase::makeLoose(uint32_t k) {
+    loose_[k] = 1;
+    looseList_.push_back(k);  // room for every entry was reserved in begin
+}
+
+CollisionBroadPhase::Refresh CollisionBroadPhase::refresh() noexcept {
+    bool changed = false;
+    for (uint32_t k = 0; k < count_; ++k) {
+        CollisionBox box;
+        if (!currentBox(static_cast<const SpriteData*>(entries_[k]), &box)) {
+            present_[k] = 0;  // the check skips it from now on; no query needs redoing
+            continue;
+        }
+        const CollisionBox& old = boxes_[k];
+        if (present_[k] && old.left == box.left && old.top == box.top && old.right == box.right &&
+            old.bottom == box.bottom)
+            continue;
+        boxes_[k] = box;
+        present_[k] = 1;
+        changed = true;
+        if (!loose_[k]) {
+            makeLoose(k);
+            ++movedLoose_;
+        }
+    }
+    // Many moved entries make every query slow: sort them into a new grid.
+    if (movedLoose_ > 32 + count_ / 8) {
+        try {
+            buildGrid();
+        } catch (...) {
+            return Refresh::Failed;
+        }
+    }
+    return changed ? Refresh::Changed : Refresh::Unchanged;
+}
+
+void CollisionBroadPhase::take(uint32_t k) {
+    if (stamp_[k] == query_) return;
+    stamp_[k] = query_;
+    found_.push_back(k);  // each entry at most once: room for all was reserved
+}
+
+const uint32_t* CollisionBroadPhase::candidates(uint32_t i, uint32_t limit, uint32_t* count) noexcept {
+    found_.clear();
+    *count = 0;
+    if (!present_[i]) return found_.data();
+    if (++query_ == 0) {
+        std::fill(stamp_.begin(), stamp_.end(), 0);
+        query_ = 1;
+    }
+    const CollisionBox& box = boxes_[i];
+    const CellRange cells = cellsOf(box, shift_);
+    if (cells.count() > kMaxCellsPerQuery) {
+        // A large box: every earlier entry, already in descending order.
+        for (uint32_t k = limit; k-- > 0;)
+            if (present_[k] && overlap(box, boxes_[k])) found_.push_back(k);
+        *count = static_cast<uint32_t>(found_.size());
+        return found_.data();
+    }
+    for (int64_t cy = cells.y0; cy <= cells.y1; ++cy) {
+        for (int64_t cx = cells.x0; cx <= cells.x1; ++cx) {
+            const uint64_t key = cellKey(cx, cy);
+            auto first = std::lower_bound(grid_.begin(), grid_.end(), key,
+                                          [](const Membership& m, uint64_t c) { return m.cell < c; });
+            // Within a cell the entries descend: skip those at or above the limit.
+            first = std::partition_point(first, grid_.end(), [key, limit](const Membership& m) {
+                return m.cell == key && m.entry >= limit;
+            });
+            for (auto it = first; it != grid_.end() && it->cell == key; ++it) {
+                const uint32_t k = it->entry;
+                if (!loose_[k] && present_[k] && overlap(box, boxes_[k])) take(k);
+            }
+        }
+    }
+    for (uint32_t k : looseList_)
+        if (k < limit && present_[k] && overlap(box, boxes_[k])) take(k);
+    if (cells.count() > 1 || !looseList_.empty()) std::sort(found_.begin(), found_.end(), std::greater<>());
+    *count = static_cast<uint32_t>(found_.size());
+    return found_.data();
+}
