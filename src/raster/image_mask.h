@@ -9,6 +9,7 @@
 //    (collision tests shift and AND whole words).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
