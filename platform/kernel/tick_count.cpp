@@ -1,0 +1,62 @@
+// GetTickCount: milliseconds from a monotonic clock, or from a manual clock that
+// tests set and advance (wrapping modulo 2^32) with an optional hook run on each read.
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
+#include "win32sub_control.h"
+
+namespace {
+
+struct ManualClock {
+    std::atomic<bool> manual{false};
+    std::atomic<uint32_t> ticks{0};
+    std::mutex hookLock;
+    Win32SubTickHook hook = nullptr;
+    void* context = nullptr;
+};
+
+ManualClock& tickClock() {
+    static ManualClock* instance = new ManualClock();
+    return *instance;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Milliseconds since an arbitrary start, wrapping at 2^32.
+DWORD GetTickCount(void) {
+    ManualClock& c = tickClock();
+    if (!c.manual.load()) {
+        auto now = std::chrono::steady_clock::now().time_since_epoch();
+        return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    }
+    Win32SubTickHook hook;
+    void* context;
+    {
+        std::lock_guard<std::mutex> hold(c.hookLock);
+        hook = c.hook;
+        context = c.context;
+    }
+    if (hook != nullptr) hook(context);
+    return c.ticks.load();
+}
+
+// Switches between the monotonic clock and the manual one.
+void Win32SubUseManualClock(BOOL manual) { tickClock().manual.store(manual != FALSE); }
+
+// Sets the manual clock.
+void Win32SubSetTickCount(DWORD ticks) { tickClock().ticks.store(ticks); }
+
+// Advances the manual clock, wrapping past 2^32.
+void Win32SubAdvanceTickCount(DWORD ticks) { tickClock().ticks.fetch_add(ticks); }
+
+// Installs (or, with null, removes) the hook run by each read of the manual clock.
+void Win32SubSetTickHook(Win32SubTickHook hook, void* context) {
+    std::lock_guard<std::mutex> hold(tickClock().hookLock);
+    tickClock().hook = hook;
+    tickClock().context = context;
+}
+
+}  // extern "C"
