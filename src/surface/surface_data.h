@@ -18,7 +18,9 @@ class CollisionTracker;
 struct SurfaceData {
     HostObject Backdrop;            // byte 0: picture, one reference held, or nil
     uint8_t ClickToStop;            // byte 4: also ClickToClose
-    uint8_t unused0[3];             // bytes 5 to 7
+    uint8_t FillingTiles;           // byte 5: 1 while PaintTile handlers run for this surface
+    uint8_t RebuildDeferred;        // byte 6: a rebuild was asked for while tiles were filled
+    uint8_t unused0[1];             // byte 7
     int32_t FrameSpeed;             // byte 8: frame interval in sixtieths of a second
     int32_t Depth;                  // byte 12: 0, 8, 16 or 32
     int32_t ScrollX;                // byte 16: surface x shown at the control's left edge
@@ -31,7 +33,8 @@ struct SurfaceData {
     int32_t TileOriginX;            // byte 44: TileBuffer x of the control's top-left pixel
     int32_t TileOriginY;            // byte 48
     uint8_t Running;                // byte 52: nonzero while Run's loop goes
-    uint8_t unused1[3];             // bytes 53 to 55
+    uint8_t Closed;                 // byte 53: set by the close hook, cleared by the open hook
+    uint8_t unused1[2];             // bytes 54 and 55
     int32_t GridRows;               // byte 56
     int32_t GridColumns;            // byte 60
     uint8_t* GridCells;             // byte 64: GridRows x GridColumns bytes, row-major
@@ -45,6 +48,8 @@ struct SurfaceData {
 static_assert(sizeof(SurfaceData) == 136);
 static_assert(offsetof(SurfaceData, Backdrop) == 0);
 static_assert(offsetof(SurfaceData, ClickToStop) == 4);
+static_assert(offsetof(SurfaceData, FillingTiles) == 5);
+static_assert(offsetof(SurfaceData, RebuildDeferred) == 6);
 static_assert(offsetof(SurfaceData, FrameSpeed) == 8);
 static_assert(offsetof(SurfaceData, Depth) == 12);
 static_assert(offsetof(SurfaceData, ScrollX) == 16);
@@ -57,6 +62,7 @@ static_assert(offsetof(SurfaceData, TileBuffer) == 40);
 static_assert(offsetof(SurfaceData, TileOriginX) == 44);
 static_assert(offsetof(SurfaceData, TileOriginY) == 48);
 static_assert(offsetof(SurfaceData, Running) == 52);
+static_assert(offsetof(SurfaceData, Closed) == 53);
 static_assert(offsetof(SurfaceData, GridRows) == 56);
 static_assert(offsetof(SurfaceData, GridColumns) == 60);
 static_assert(offsetof(SurfaceData, GridCells) == 64);
