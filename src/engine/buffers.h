@@ -24,6 +24,10 @@ void rebuildBuffers(SurfaceData* surface);
 void fillTileBuffer(SurfaceData* surface);
 // Paints every tile that the TileBuffer rectangle touches: backdrop, then PaintTile.
 void fillTiles(SurfaceData* surface, int32_t x, int32_t y, int32_t width, int32_t height);
+// Paints the tiles of columns firstColumn..lastColumn and rows firstRow..lastRow of
+// the surface's tile grid into the TileBuffer: backdrop, then PaintTile, row by row.
+void fillTileRange(SurfaceData* surface, int32_t firstColumn, int32_t lastColumn, int32_t firstRow,
+                   int32_t lastRow);
 // Sets the cells that the screen rectangle touches.
 void markCells(SurfaceData* surface, int32_t x, int32_t y, int32_t width, int32_t height);
 // Restores the sprite's drawn area of the ScreenBuffer from the TileBuffer.

@@ -1,0 +1,120 @@
+// composeFrame: finds what moved, changed, appeared or was uncovered, erases and
+// redraws only that into the ScreenBuffer, and copies the changed cells to the
+// window. Every pass walks the sprite list in ascending Priority.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/buffers.h"
+#include "engine/compose_frame.h"
+#include "engine/scene_geometry.h"
+#include "host/host_routines.h"
+#include "raster/raster_services.h"
+
+namespace {
+
+SpriteData* at(const PointerArray& list, uint32_t i) {
+    return static_cast<SpriteData*>(list[i]);
+}
+
+// Saves Visible, recomputes it, and notices moves and size changes. A sprite
+// without an image is not visible; the erase decision still sees WasVisible,
+// so one that lost its image while on screen is erased once.
+void updateVisibility(SurfaceData* surface, int64_t screenWidth, int64_t screenHeight) {
+    const PointerArray& list = surface->Sprites;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        SpriteData* s = at(list, i);
+        s->WasVisible = s->Visible;
+        if (s->CachedImage == nullptr) {
+            s->Visible = 0;
+            continue;
+        }
+        const int32_t w = s->CachedImage->width;
+        const int32_t h = s->CachedImage->height;
+        s->Visible = spanReaches(int64_t{s->X} - surface->ScrollX, w, screenWidth) &&
+                     spanReaches(int64_t{s->Y} - surface->ScrollY, h, screenHeight);
+        if (!s->NeedsRedraw &&
+            (s->X != s->DrawnX || s->Y != s->DrawnY || w != s->DrawnWidth || h != s->DrawnHeight))
+            s->NeedsRedraw = 1;
+    }
+}
+
+// Decides the erases, and marks for redrawing in place every sprite that was on
+// screen and whose drawn rectangle an erase will paint over.
+void decideErases(const PointerArray& list) {
+    for (uint32_t i = 0; i < list.count; ++i) {
+        SpriteData* s = at(list, i);
+        if (s->NeedsRedraw && s->WasVisible) s->ErasePending = 1;
+    }
+    for (uint32_t i = 0; i < list.count; ++i) {
+        SpriteData* e = at(list, i);
+        if (!e->ErasePending) continue;
+        for (uint32_t k = 0; k < list.count; ++k) {
+            SpriteData* s = at(list, k);
+            if (s->WasVisible && !s->ErasePending && drawnRectsOverlap(e, s)) s->NeedsRedraw = 1;
+        }
+    }
+}
+
+// Copies the set cells of the ScreenBuffer to the window, or all of it when
+// every cell is set; only what lies in both the control and the ScreenBuffer.
+void present(SurfaceData* surface) {
+    OffscreenImage* screen = surface->ScreenBuffer;
+    HostRect r{};
+    host::GetControlBounds(surface->Control, &r);
+    const int32_t width = std::min(int32_t{r.right} - int32_t{r.left}, screen->width);
+    const int32_t height = std::min(int32_t{r.bottom} - int32_t{r.top}, screen->height);
+    WindowTarget* target = surface->Raster->windowTarget(surface->Control);
+    if (target == nullptr) return;  // the cells stay set for the next presentation
+
+    uint8_t* cells = surface->GridCells;
+    const int32_t columns = surface->GridColumns;
+    const size_t count = static_cast<size_t>(columns) * static_cast<size_t>(surface->GridRows);
+    if (cells == nullptr || count == 0 || std::memchr(cells, 0, count) == nullptr) {
+        if (width > 0 && height > 0) surface->Raster->copyToWindow(screen, 0, 0, width, height, target, 0, 0);
+        if (cells != nullptr) std::memset(cells, 0, count);
+    } else {
+        for (int32_t j = 0; j < surface->GridRows; ++j) {
+            for (int32_t i = 0; i < columns; ++i) {
+                uint8_t& cell = cells[static_cast<size_t>(j) * columns + i];
+                if (!cell) continue;
+                cell = 0;
+                const int32_t x = i * kCellSize;
+                const int32_t y = j * kCellSize;
+                const int32_t w = std::min(kCellSize, width - x);
+                const int32_t h = std::min(kCellSize, height - y);
+                if (w > 0 && h > 0) surface->Raster->copyToWindow(screen, x, y, w, h, target, x, y);
+            }
+        }
+    }
+    delete target;
+}
+
+}  // namespace
+
+// One frame's composition; does nothing without both buffers.
+void composeFrame(SurfaceData* surface) {
+    OffscreenImage* screen = surface->ScreenBuffer;
+    if (screen == nullptr || surface->TileBuffer == nullptr || surface->Raster == nullptr) return;
+    const PointerArray& list = surface->Sprites;
+
+    updateVisibility(surface, screen->width, screen->height);
+    decideErases(list);
+    for (uint32_t i = 0; i < list.count; ++i) {
+        SpriteData* s = at(list, i);
+        if (s->Visible && !s->DrawPending && (!s->WasVisible || s->ErasePending || s->NeedsRedraw))
+            markForDraw(surface, s);
+    }
+    for (uint32_t i = 0; i < list.count; ++i) {
+        SpriteData* s = at(list, i);
+        if (!s->ErasePending) continue;
+        eraseSprite(surface, s);
+        s->ErasePending = 0;
+    }
+    for (uint32_t i = 0; i < list.count; ++i) {
+        SpriteData* s = at(list, i);
+        if (!s->DrawPending) continue;
+        drawSprite(surface, s);
+        s->DrawPending = 0;
+    }
+    present(surface);
+}
