@@ -1,0 +1,142 @@
+// The demo game, written as a host program uses the library: a SpriteSurface on a
+// window, a tiled backdrop with painted terrain, a player steered with KeyTest,
+// two teams and a few hazards bouncing about and colliding, the view following the
+// player with Scroll, and a score panel redrawn as a sprite. Every rule works on
+// whole numbers and a seeded generator, so frame N looks the same on every
+// platform and at every speed.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "pictures.h"
+#include "rng.h"
+
+namespace demo {
+
+struct GameSettings {
+    uint32_t seed = 1;
+    int32_t depth = 32;
+    int32_t frames = 600;         // 0: no limit
+    bool scriptedInput = true;    // play the input script
+    std::vector<int32_t> shots;   // frames to picture (the last one always)
+    std::string outDir = "out/demo";
+};
+
+class Game {
+public:
+    static constexpr int32_t kScreenWidth = 640;
+    static constexpr int32_t kScreenHeight = 480;
+    static constexpr int32_t kTileColumns = 30;
+    static constexpr int32_t kTileRows = 22;
+    static constexpr int32_t kWorldWidth = kTileColumns * 64;
+    static constexpr int32_t kWorldHeight = kTileRows * 64;
+
+    Game(Host& host, GameSettings settings);
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // Makes the window, the surface and every sprite. False when the plug-in has
+    // not registered the SpriteSurface control.
+    bool start();
+    // Plays until the frame limit, Esc, a click or stop().
+    void run();
+    // Pictures the last frame, closes the surface and drops every reference the
+    // game holds. Returns the number of lifetime problems the host found.
+    int finish();
+
+    // Ends the frame loop after the current pass.
+    void stop();
+
+    standin::Window* window() const { return window_; }
+    int32_t framesMade() const { return frame_; }
+    const std::vector<std::string>& pictures() const { return pictures_; }
+
+    // Called after each frame has reached the window (a live view shows it here
+    // and feeds its input in).
+    std::function<void()> afterFrame;
+
+private:
+    enum class Kind : uint8_t { Blue, Red, Hazard, Player, Burst };
+    struct Actor {
+        HostObject sprite = nullptr;
+        Kind kind = Kind::Blue;
+        int32_t x = 0, y = 0;    // position in sixteenths of a pixel
+        int32_t vx = 0, vy = 0;  // sixteenths of a pixel per frame
+        int32_t size = 0;
+        int32_t timer = 0;       // frames left of a burst or of the player's recovery
+        bool alive = false;
+    };
+    struct Respawn {
+        int32_t frame;
+        Kind kind;
+    };
+
+    // Event handlers.
+    void onNextFrame();
+    void onCollision(HostObject s1, HostObject s2);
+    void onPaintTile(HostObject graphics, int32_t column, int32_t row);
+    // Bookkeeping after a frame has been composed (a call posted by onNextFrame).
+    void onFrameShown(std::chrono::steady_clock::time_point started);
+
+    int32_t spawn(Kind kind, int32_t px, int32_t py, int32_t vx, int32_t vy);
+    void kill(int32_t index);
+    void pop(int32_t index);
+    void convert(int32_t index, Kind kind);
+    void repel(int32_t a, int32_t b);
+    void hitPlayer();
+    int32_t actorOf(HostObject sprite) const;
+
+    void giveScriptedInput();
+    void steerPlayer();
+    void moveActors();
+    void ageEffects();
+    void respawn();
+    void followPlayer();
+    void visitTile();
+    void drawScore();
+    void placeScore();
+    void place(const Actor& actor);
+    void savePicture(int32_t frame);
+
+    HostObject pictureOf(Kind kind) const;
+    static int32_t groupOf(Kind kind);
+    static int32_t priorityOf(Kind kind);
+    static int32_t sizeOf(Kind kind);
+
+    Host& host_;
+    GameSettings settings_;
+    Rng rng_;
+    standin::Window* window_ = nullptr;
+    HostObject control_ = nullptr;
+    SpritePictures pics_;
+    HostObject backdrop_ = nullptr;
+    HostObject score_ = nullptr;
+    std::string scoreText_;
+
+    std::vector<Actor> actors_;
+    std::vector<int32_t> freeSlots_;
+    std::unordered_map<HostObject, int32_t> byObject_;
+    int32_t player_ = -1;
+    std::vector<Respawn> respawns_;
+    std::vector<uint8_t> visited_;
+    int32_t visitedColumn_ = INT32_MIN, visitedRow_ = INT32_MIN;
+
+    int32_t frame_ = 0;
+    size_t scriptNext_ = 0;
+    size_t shotNext_ = 0;
+    int32_t blue_ = 0, red_ = 0, pops_ = 0, scorePoints_ = 0, hits_ = 0;
+    std::vector<std::string> pictures_;
+    int32_t lastSaved_ = 0;
+
+    // Statistics of the current second of play.
+    double workMs_ = 0;
+    uint64_t copiesAtStart_ = 0;
+    int32_t blockStart_ = 1;
+};
+
+}  // namespace demo

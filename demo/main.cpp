@@ -1,0 +1,125 @@
+// The demo host program: loads the plug-in into the stand-in host and plays the
+// game, headless by default (a seeded input script, pictures of chosen frames)
+// or in a real window with --window.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "game.h"
+#include "live_view.h"
+#include "options.h"
+#include "present_counter.h"
+
+namespace {
+
+#ifndef _WIN32
+// The manual clock moves one millisecond each time it is read, so that the frame
+// loop runs at full speed while its pacing is still exercised.
+void advanceOneMillisecond(void*) { Win32SubAdvanceTickCount(1); }
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    demo::Options options;
+    std::string error;
+    if (!demo::parseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "demo: %s\n%s", error.c_str(), demo::usageText());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(demo::usageText(), stdout);
+        return 0;
+    }
+
+    standin::Host& host = standin::Host::instance();
+    const std::string pluginPath = standin::Host::defaultPluginPath();
+    if (!standin::loadPluginCountingPresents(host, pluginPath)) {
+        std::fprintf(stderr, "demo: cannot load the plug-in %s\n", pluginPath.c_str());
+        return 1;
+    }
+
+    demo::GameSettings settings;
+    settings.seed = options.seed;
+    settings.depth = options.depth;
+    settings.shots = options.shots;
+    settings.outDir = options.outDir;
+    settings.frames = options.frames;
+
+    bool live = false;
+    if (options.window) {
+        const char* display = std::getenv("DISPLAY");
+        live = display != nullptr && *display != '\0';
+        if (!live) std::printf("demo: no display (DISPLAY is not set): playing headless\n");
+    }
+    // A window without a frame limit plays until Esc or a click, and plays the
+    // keyboard unless asked for the script.
+    if (live && !options.framesGiven) settings.frames = 0;
+    if (!live && settings.frames == 0) {
+        std::printf("demo: --frames 0 needs a window: playing 600 frames\n");
+        settings.frames = 600;
+    }
+    settings.scriptedInput = !live || options.scripted;
+
+    demo::Game game(host, settings);
+    std::unique_ptr<demo::LiveView> view;
+    if (!game.start()) {
+        std::fprintf(stderr, "demo: the plug-in registered no SpriteSurface control\n");
+        return 1;
+    }
+    if (live) {
+        view = demo::openLiveView(host, *game.window(), [&game] { game.stop(); });
+        if (view == nullptr) {
+            std::printf("demo: cannot open a window on this display (or this build has none): playing headless\n");
+            live = false;
+        } else {
+            game.afterFrame = [&view] {
+                view->show();
+                view->poll();
+            };
+        }
+    }
+
+#ifndef _WIN32
+    if (!live) {
+        Win32SubUseManualClock(TRUE);
+        Win32SubSetTickHook(&advanceOneMillisecond, nullptr);
+    }
+#endif
+    auto started = std::chrono::steady_clock::now();
+    game.run();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+#ifndef _WIN32
+    if (!live) {
+        Win32SubSetTickHook(nullptr, nullptr);
+        Win32SubUseManualClock(FALSE);
+    }
+#endif
+    std::printf("played %d frames in %.2f s\n", game.framesMade(), seconds);
+    std::fflush(stdout);
+
+    if (view != nullptr && options.hold) {
+        view->show();
+        std::printf("holding after frame %d: Esc, a click or closing the window ends the demo\n", game.framesMade());
+        std::fflush(stdout);
+        while (!view->quitRequested()) {
+            view->poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    host.setMouseButton(false);
+
+    int problems = game.finish();
+    view.reset();
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::absolute(options.outDir, ec);
+    std::printf("pictures in %s:", (ec ? std::filesystem::path(options.outDir) : dir).string().c_str());
+    for (const std::string& path : game.pictures())
+        std::printf(" %s", std::filesystem::path(path).filename().string().c_str());
+    std::printf("\n");
+    return problems == 0 ? 0 : 1;
+}

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs the native demo and the Windows demo (under Wine, headless, on real GDI)
+# with the same arguments into two folders and compares their pictures byte for
+# byte. Ends with "demo pictures: N compared, M differ"; status 0 only when M is 0
+# and N is not.
+# Usage: compare_wine.sh NATIVE_DEMO WINDOWS_DEMO [DEMO ARGUMENTS...]
+# The folders are under $DEMO_COMPARE_DIR (default out/demo-compare).
+set -uo pipefail
+native=$1 windows=$2
+shift 2
+here=$(cd "$(dirname "$0")" && pwd)
+work=${DEMO_COMPARE_DIR:-out/demo-compare}
+rm -rf "$work/native" "$work/windows"
+mkdir -p "$work"
+
+status=0
+env -u DISPLAY "$native" "$@" --out "$work/native" >"$work/native.log" 2>&1 ||
+    { echo "native demo failed:"; cat "$work/native.log"; status=1; }
+"$here/../../cmake/wine-run.sh" "$windows" "$@" --out "$work/windows" >"$work/windows.log" 2>&1 ||
+    { echo "Windows demo failed:"; cat "$work/windows.log"; status=1; }
+
+compared=0 differ=0
+names=$({ ls "$work/native"; ls "$work/windows"; } 2>/dev/null | grep '\.png$' | sort -u)
+for name in $names; do
+    compared=$((compared + 1))
+    if ! cmp -s "$work/native/$name" "$work/windows/$name"; then
+        differ=$((differ + 1))
+        echo "differs: $name"
+    fi
+done
+echo "demo pictures: $compared compared, $differ differ"
+[ "$status" -eq 0 ] && [ "$compared" -gt 0 ] && [ "$differ" -eq 0 ]
