@@ -35,7 +35,8 @@ struct ConvertContext {
     uint32_t destBackground;     // destination's stored value of its context's background
     uint32_t destText;           // destination's stored value of its context's text colour
     const COLORREF* sourceColours;  // colour table of a colour-table source
-    const uint8_t* destLookup;      // reduced nearest-colour table of a colour-table destination
+    const uint8_t* destLookup;      // reduced nearest-colour table of an 8-bit destination
+    COLORREF destColours[2];        // the two colours of a 1-bit colour-table destination
 };
 
 using ConvertRow = void (*)(const ConvertContext&, const uint8_t* source, int32_t sx, int32_t count,
@@ -97,7 +98,9 @@ inline COLORREF colourOf(const ConvertContext& c, uint32_t v) {
 // The stored value a copied colour takes in a colour format.
 template <PixelFormat F>
 inline uint32_t storedOf(const ConvertContext& c, COLORREF colour) {
-    if constexpr (hasColourTable(F)) {
+    if constexpr (F == PixelFormat::Pal1) {
+        return squaredDistance(colour, c.destColours[1]) < squaredDistance(colour, c.destColours[0]) ? 1u : 0u;
+    } else if constexpr (F == PixelFormat::Pal8) {
         return c.destLookup[reducedKey(colour)];
     } else if constexpr (F == PixelFormat::Rgb555) {
         return toRgb555(colour);
@@ -280,7 +283,11 @@ BOOL BitBlt(HDC destHandle, int x, int y, int width, int height, HDC sourceHandl
                 context.destText = storedValueOf(*dest, destDC->text & 0x00FFFFFFu);
             }
             if (hasColourTable(sf)) context.sourceColours = source->colours.data();
-            if (hasColourTable(df) && !raw && sf != PixelFormat::Mono) context.destLookup = reducedLookup(*dest).data();
+            if (df == PixelFormat::Pal8 && !raw && sf != PixelFormat::Mono) context.destLookup = reducedLookup(*dest).data();
+            if (df == PixelFormat::Pal1) {
+                context.destColours[0] = dest->colours[0];
+                context.destColours[1] = dest->colours[1];
+            }
         }
 
         // The default brush, white, as the destination stores it.

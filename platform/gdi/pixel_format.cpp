@@ -6,13 +6,6 @@
 namespace win32sub {
 namespace {
 
-uint32_t squaredDistance(COLORREF a, COLORREF b) {
-    int dr = static_cast<int>(red(a)) - static_cast<int>(red(b));
-    int dg = static_cast<int>(green(a)) - static_cast<int>(green(b));
-    int db = static_cast<int>(blue(a)) - static_cast<int>(blue(b));
-    return static_cast<uint32_t>(dr * dr + dg * dg + db * db);
-}
-
 uint32_t nearestIn(const std::vector<COLORREF>& colours, COLORREF colour) {
     uint32_t best = 0;
     uint32_t bestDistance = UINT32_MAX;

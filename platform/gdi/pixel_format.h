@@ -5,9 +5,9 @@
 //  - 32-bit values: 0x00RRGGBB written, the top byte ignored when read as a colour
 //    (but kept and operated on by raster operations like every other bit).
 //  - colour-table formats: a colour given by the caller (SetPixel, the contexts'
-//    colours) takes the nearest entry; colours converted by a copy are first
-//    reduced to 5 bits per channel (each channel x becomes (x & 0xF8) | 4) and
-//    then take the nearest entry. Nearest means the least sum of squared channel
+//    colours) takes the nearest entry, and so does a colour copied into a 1-bit
+//    table; a colour copied into an 8-bit table is first reduced to 5 bits per
+//    channel (each channel x becomes (x & 0xF8) | 4) and then takes the nearest entry. Nearest means the least sum of squared channel
 //    differences, the lowest index on a tie.
 #pragma once
 
@@ -34,6 +34,14 @@ inline COLORREF fromRgb555(uint32_t v) {
 }
 inline uint32_t toRgb32(COLORREF c) { return (red(c) << 16) | (green(c) << 8) | blue(c); }
 inline COLORREF fromRgb32(uint32_t v) { return makeColour((v >> 16) & 0xFFu, (v >> 8) & 0xFFu, v & 0xFFu); }
+
+// The sum of squared channel differences of two colours.
+inline uint32_t squaredDistance(COLORREF a, COLORREF b) {
+    int dr = static_cast<int>(red(a)) - static_cast<int>(red(b));
+    int dg = static_cast<int>(green(a)) - static_cast<int>(green(b));
+    int db = static_cast<int>(blue(a)) - static_cast<int>(blue(b));
+    return static_cast<uint32_t>(dr * dr + dg * dg + db * db);
+}
 
 // Index of the colour-table entry nearest to `colour`.
 uint32_t nearestEntry(const Win32SubBitmap& bitmap, COLORREF colour);
