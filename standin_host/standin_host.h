@@ -186,6 +186,8 @@ public:
     void openControl(HostObject control);    // open hook
     void redrawControl(HostObject control);  // redraw hook
     void closeControl(HostObject control);   // close hook
+    // True once the control was closed (or when it is not a live control).
+    bool controlClosed(HostObject control) const;
     // Moves or resizes the control as ctlPosSetter does (which: 0 left, 1 top, 2 width, 3 height).
     void setControlBounds(HostObject control, int32_t left, int32_t top, int32_t width, int32_t height);
     Window* windowOf(HostObject control) const;
@@ -242,10 +244,12 @@ public:
     // --- Diagnostics -------------------------------------------------------------
     void noteProblem(const std::string& problem);
 
+    // The host's inner state, defined in its own sources.
+    struct State;
+
 private:
     Host();
     ~Host();
-    struct State;
     std::unique_ptr<State> state_;
     friend struct HostAccess;
 };
@@ -262,11 +266,13 @@ public:
     // Writes the window's pixels as a PNG file (our own encoder; no library needed).
     bool savePng(const std::string& path) const;
 
+    // The window's inner state, defined in the host's sources.
+    struct State;
+
 private:
     friend class Host;
     friend struct HostAccess;
     Window() = default;
-    struct State;
     std::unique_ptr<State> state_;
 
 public:
