@@ -1,0 +1,248 @@
+// maskedCopy: against the literal GDI copies for a table of pictures, depths and
+// positions; every depth conversion against GDI's; clipping at each edge; copies
+// within one image; and a seeded randomized comparison with the plain twin.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+#include "raster/image_mask.h"
+#include "raster/offscreen_image.h"
+#include "raster_patterns.h"
+#include "raster_test_host.h"
+#include "reference/gdi_sequence.h"
+#include "reference/plain_masked_copy.h"
+
+namespace rastertest {
+namespace {
+
+using MaskedCopyTest = RasterTest;
+
+struct CopyCase {
+    const char* name;
+    int32_t sourceDepth, destinationDepth;
+    bool masked;
+    int32_t sx, sy, width, height, dx, dy;
+};
+
+// A 37 x 23 sprite picture into a 45 x 31 destination: both results, GDI's and
+// the library's, from the same picture and the same destination pixels. Where an
+// 8-bit image takes part in a masked copy the sound result is checked instead
+// (the plain twin), since GDI's AND with index 215 changes opaque indices.
+TEST_F(MaskedCopyTest, MatchesTheGdiSequence) {
+    const CopyCase cases[] = {
+        {"24 into 24", 24, 24, true, 0, 0, 37, 23, 4, 5},
+        {"16 into 16", 16, 16, true, 0, 0, 37, 23, 4, 5},
+        {"32 into 32", 32, 32, true, 0, 0, 37, 23, 4, 5},
+        {"24 into 16", 24, 16, true, 0, 0, 37, 23, 4, 5},
+        {"16 into 24", 16, 24, true, 0, 0, 37, 23, 4, 5},
+        {"32 into 24", 32, 24, true, 0, 0, 37, 23, 4, 5},
+        {"24 into 32", 24, 32, true, 0, 0, 37, 23, 4, 5},
+        {"16 into 32", 16, 32, true, 0, 0, 37, 23, 4, 5},
+        {"32 into 16", 32, 16, true, 0, 0, 37, 23, 4, 5},
+        {"part rectangle", 24, 24, true, 3, 2, 20, 11, 0, 0},
+        {"off the left and top", 24, 24, true, 0, 0, 37, 23, -10, -7},
+        {"off the right and bottom", 32, 24, true, 0, 0, 37, 23, 30, 20},
+        {"source corner outside", 16, 24, true, -5, -4, 37, 23, 6, 6},
+        {"beyond the source's end", 24, 16, true, 20, 10, 37, 23, 0, 0},
+        {"entirely outside", 24, 24, true, 0, 0, 37, 23, 45, 0},
+        {"unmasked 24 into 24", 24, 24, false, 1, 1, 30, 20, -3, 2},
+        {"unmasked 24 into 8", 24, 8, false, 0, 0, 37, 23, 2, 2},
+        {"unmasked 16 into 8", 16, 8, false, 0, 0, 37, 23, 2, 2},
+        {"unmasked 32 into 8", 32, 8, false, 0, 0, 37, 23, 2, 2},
+        {"unmasked 8 into 24", 8, 24, false, 0, 0, 37, 23, 2, 2},
+        {"unmasked 8 into 16", 8, 16, false, 0, 0, 37, 23, 2, 2},
+        {"unmasked 8 into 32", 8, 32, false, 0, 0, 37, 23, 2, 2},
+        {"unmasked 8 into 8", 8, 8, false, 0, 0, 37, 23, 2, 2},
+        {"masked 8 into 8", 8, 8, true, 0, 0, 37, 23, 4, 5},
+        {"masked 8 into 24", 8, 24, true, 0, 0, 37, 23, -4, 15},
+        {"masked 24 into 8", 24, 8, true, 0, 0, 37, 23, 20, -5},
+        {"masked 16 into 8", 16, 8, true, 2, 0, 30, 23, 0, 0},
+    };
+    for (const CopyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostObject picture = filledPicture(37, 23, c.sourceDepth, PixelPattern(21, c.sourceDepth));
+        std::unique_ptr<OffscreenImage> source(
+            services.imageFromPicture(picture, static_cast<int16_t>(c.sourceDepth), c.masked));
+        auto destination = filledImage(45, 31, c.destinationDepth, PixelPattern(22, c.destinationDepth, 8));
+        ASSERT_EQ(destination->depth, c.destinationDepth);
+
+        const bool sound = c.masked && (c.sourceDepth == 8 || c.destinationDepth == 8);
+        if (sound) {
+            auto expected = filledImage(45, 31, c.destinationDepth,
+                                        [&](int32_t x, int32_t y) { return storedAt(*destination, x, y); });
+            reference::plainMaskedCopy(source.get(), c.sx, c.sy, c.width, c.height, expected.get(), c.dx, c.dy);
+            services.maskedCopy(source.get(), c.sx, c.sy, c.width, c.height, destination.get(), c.dx, c.dy);
+            EXPECT_EQ(firstDifference(*destination, *expected), "");
+            continue;
+        }
+
+        reference::GdiStore gdiSource(37, 23, c.sourceDepth);
+        reference::gdiCopyBitmap(host().picture(picture)->store.bitmap, 0, 0, 37, 23, gdiSource.bitmap, 0, 0,
+                                 SRCCOPY);
+        HBITMAP gdiMask = c.masked ? reference::gdiBuildMask(gdiSource.bitmap, 37, 23) : nullptr;
+        reference::GdiStore gdiDestination(*destination);
+        reference::gdiMaskedCopy(gdiSource.bitmap, gdiMask, c.sx, c.sy, c.width, c.height, gdiDestination.bitmap,
+                                 c.dx, c.dy);
+        services.maskedCopy(source.get(), c.sx, c.sy, c.width, c.height, destination.get(), c.dx, c.dy);
+        EXPECT_EQ(firstDifference(*destination, gdiDestination), "");
+        if (gdiMask != nullptr) DeleteObject(gdiMask);
+    }
+}
+
+// Every stored value of 8 and 16 bits, and every channel level at 24 and 32,
+// converted into each other depth by a plain copy: the library's conversions are
+// GDI's.
+TEST_F(MaskedCopyTest, DepthConversionsAreGdis) {
+    const auto source = [](int32_t depth) {
+        switch (depth) {
+            case 8: return filledImage(256, 1, 8, [](int32_t x, int32_t) { return static_cast<uint32_t>(x); });
+            case 16:
+                return filledImage(256, 128, 16, [](int32_t x, int32_t y) { return static_cast<uint32_t>(y * 256 + x); });
+            default: {
+                // Row 0..2: each channel alone through 0..255; then seeded colours.
+                PixelPattern colours(5, depth, 0);
+                return filledImage(256, 64, depth, [&](int32_t x, int32_t y) {
+                    if (y < 3) return static_cast<uint32_t>(x) << (8 * y);
+                    if (y == 3) return static_cast<uint32_t>(x) * 0x010101u;
+                    return colours.next();
+                });
+            }
+        }
+    };
+    for (int32_t from : {8, 16, 24, 32}) {
+        auto image = source(from);
+        for (int32_t to : {8, 16, 24, 32}) {
+            SCOPED_TRACE(::testing::Message() << from << " into " << to);
+            auto destination = filledImage(image->width, image->height, to, [](int32_t, int32_t) { return 0u; });
+            reference::GdiStore twin(*destination);
+            reference::gdiCopyBitmap(image->pixelStore, 0, 0, image->width, image->height, twin.bitmap, 0, 0, SRCCOPY);
+            services.maskedCopy(image.get(), 0, 0, image->width, image->height, destination.get(), 0, 0);
+            EXPECT_EQ(firstDifference(*destination, twin), "");
+        }
+    }
+}
+
+// A 4 x 4 opaque source at each edge and corner of a 10 x 8 destination: exactly
+// the pixels inside are written, from the matching source pixels.
+TEST_F(MaskedCopyTest, ClipsAtEveryEdge) {
+    struct Case {
+        int32_t sx, sy, width, height, dx, dy;
+    };
+    const Case cases[] = {{0, 0, 4, 4, -2, 3}, {0, 0, 4, 4, 8, 3},  {0, 0, 4, 4, 3, -3}, {0, 0, 4, 4, 3, 6},
+                          {0, 0, 4, 4, -3, -3}, {0, 0, 4, 4, 9, 7}, {-2, 0, 4, 4, 3, 3}, {0, -1, 4, 4, 3, 3},
+                          {2, 2, 4, 4, 0, 0},  {0, 0, 0, 4, 3, 3},  {0, 0, 4, -1, 3, 3}, {0, 0, 4, 4, -4, 0},
+                          {0, 0, 4, 4, 10, 0}, {-2147483647, 0, 4, 4, 0, 0}, {0, 0, 2147483647, 4, 0, 0},
+                          {0, 0, 4, 4, 2147483647, 0}};
+    for (bool masked : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << (masked ? "masked " : "") << "from " << c.sx << ", " << c.sy << " "
+                                              << c.width << "x" << c.height << " to " << c.dx << ", " << c.dy);
+            HostObject picture = filledPicture(4, 4, 24, [](int32_t x, int32_t y) {
+                return static_cast<uint32_t>(0x100 * (x + 1) + 0x10000 * (y + 1));
+            });
+            std::unique_ptr<OffscreenImage> source(services.imageFromPicture(picture, 24, masked));
+            auto destination = filledImage(10, 8, 24, [](int32_t, int32_t) { return 0xABu; });
+            services.maskedCopy(source.get(), c.sx, c.sy, c.width, c.height, destination.get(), c.dx, c.dy);
+            for (int32_t y = 0; y < 8; ++y) {
+                for (int32_t x = 0; x < 10; ++x) {
+                    const int64_t i = int64_t{x} - c.dx, j = int64_t{y} - c.dy;
+                    const int64_t fx = c.sx + i, fy = c.sy + j;
+                    const bool inside = i >= 0 && j >= 0 && i < c.width && j < c.height && fx >= 0 && fy >= 0 &&
+                                        fx < 4 && fy < 4;
+                    const uint32_t expected =
+                        inside ? static_cast<uint32_t>(0x100 * (fx + 1) + 0x10000 * (fy + 1)) : 0xABu;
+                    ASSERT_EQ(storedAt(*destination, x, y), expected) << "at " << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
+// Without a mask every pixel is copied, white ones included; with one, a white
+// picture pixel leaves the destination and an opaque one replaces it.
+TEST_F(MaskedCopyTest, WhiteIsCopiedOnlyWithoutAMask) {
+    HostObject picture = filledPicture(2, 1, 24, [](int32_t x, int32_t) { return x == 0 ? 0xFFFFFFu : 0x102030u; });
+    for (bool masked : {false, true}) {
+        std::unique_ptr<OffscreenImage> source(services.imageFromPicture(picture, 24, masked));
+        auto destination = filledImage(2, 1, 24, [](int32_t, int32_t) { return 0x445566u; });
+        services.maskedCopy(source.get(), 0, 0, 2, 1, destination.get(), 0, 0);
+        EXPECT_EQ(storedAt(*destination, 0, 0), masked ? 0x445566u : 0xFFFFFFu);
+        EXPECT_EQ(storedAt(*destination, 1, 0), 0x102030u);
+    }
+}
+
+// Images without a store, or a masked one without its mask, draw nothing and
+// nothing is drawn into an image without a store.
+TEST_F(MaskedCopyTest, NothingIsDrawnWithoutAStoreOrMask) {
+    OffscreenImage storeless(int16_t{0}, int16_t{0}, int16_t{24});
+    auto destination = filledImage(4, 4, 24, [](int32_t, int32_t) { return 0x77u; });
+    auto source = filledImage(4, 4, 24, [](int32_t, int32_t) { return 0x11u; });
+    services.maskedCopy(&storeless, 0, 0, 4, 4, destination.get(), 0, 0);
+    services.maskedCopy(source.get(), 0, 0, 4, 4, &storeless, 0, 0);
+    services.maskedCopy(nullptr, 0, 0, 4, 4, destination.get(), 0, 0);
+    services.maskedCopy(source.get(), 0, 0, 4, 4, nullptr, 0, 0);
+    source->hasMask = true;  // a mask that could not be made
+    services.maskedCopy(source.get(), 0, 0, 4, 4, destination.get(), 0, 0);
+    EXPECT_EQ(storedAt(*destination, 1, 1), 0x77u);
+}
+
+// Within one image, the result is that of reading the whole source first, for
+// overlaps in every direction, with and without a mask.
+TEST_F(MaskedCopyTest, CopiesWithinOneImageReadTheSourceFirst) {
+    struct Case {
+        int32_t sx, sy, dx, dy;
+    };
+    const Case cases[] = {{0, 0, 3, 0}, {3, 0, 0, 0}, {0, 0, 0, 3}, {0, 3, 0, 0}, {0, 0, 2, 2},
+                          {2, 2, 0, 0}, {0, 2, 2, 0}, {2, 0, 0, 2}, {1, 1, 1, 1}};
+    for (bool masked : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << (masked ? "masked " : "") << c.sx << ", " << c.sy << " to " << c.dx
+                                              << ", " << c.dy);
+            HostObject picture = filledPicture(20, 12, 24, PixelPattern(31, 24, 3));
+            std::unique_ptr<OffscreenImage> image(services.imageFromPicture(picture, 24, masked));
+            std::unique_ptr<OffscreenImage> expected(services.imageFromPicture(picture, 24, masked));
+            reference::plainMaskedCopy(expected.get(), c.sx, c.sy, 15, 9, expected.get(), c.dx, c.dy);
+            services.maskedCopy(image.get(), c.sx, c.sy, 15, 9, image.get(), c.dx, c.dy);
+            EXPECT_EQ(firstDifference(*image, *expected), "");
+        }
+    }
+}
+
+// Seeded random copies across word-boundary widths, positions partly outside and
+// every pair of depths: the run-based copy gives exactly the plain twin's pixels.
+TEST_F(MaskedCopyTest, RandomCopiesMatchThePlainTwin) {
+    const int32_t widths[] = {1, 7, 8, 9, 31, 32, 33, 63, 64, 65};
+    const int32_t depths[] = {8, 16, 24, 32};
+    std::mt19937 random(20240611);
+    const auto pick = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
+    for (int32_t number = 0; number < 400; ++number) {
+        const int32_t width = widths[pick(10)];
+        const int32_t height = 1 + pick(20);
+        const int32_t from = depths[pick(4)];
+        const int32_t to = depths[pick(4)];
+        const bool masked = pick(4) != 0;
+        const uint32_t share = 1 + static_cast<uint32_t>(pick(4));
+        HostObject picture = filledPicture(width, height, from, PixelPattern(static_cast<uint32_t>(number), from, share));
+        std::unique_ptr<OffscreenImage> source(services.imageFromPicture(picture, static_cast<int16_t>(from), masked));
+        const int32_t destinationWidth = widths[pick(10)] + pick(8);
+        const int32_t destinationHeight = 1 + pick(24);
+        auto fast = filledImage(destinationWidth, destinationHeight, to, PixelPattern(static_cast<uint32_t>(number) + 1000, to, 0));
+        auto plain = filledImage(destinationWidth, destinationHeight, to,
+                                 [&](int32_t x, int32_t y) { return storedAt(*fast, x, y); });
+        const int32_t sx = pick(width + 8) - 4, sy = pick(height + 4) - 2;
+        const int32_t w = pick(width + 10), h = pick(height + 6);
+        const int32_t dx = pick(destinationWidth + 20) - 10, dy = pick(destinationHeight + 10) - 5;
+
+        services.maskedCopy(source.get(), sx, sy, w, h, fast.get(), dx, dy);
+        reference::plainMaskedCopy(source.get(), sx, sy, w, h, plain.get(), dx, dy);
+        const std::string difference = firstDifference(*fast, *plain);
+        ASSERT_EQ(difference, "") << "case " << number << ": " << width << "x" << height << "@" << from << " into "
+                                  << destinationWidth << "x" << destinationHeight << "@" << to
+                                  << (masked ? " masked" : "") << ", from " << sx << ", " << sy << " " << w << "x" << h
+                                  << " to " << dx << ", " << dy;
+    }
+}
+
+}  // namespace
+}  // namespace rastertest
