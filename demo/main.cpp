@@ -115,6 +115,8 @@ int main(int argc, char** argv) {
 
     int problems = game.finish();
     view.reset();
+    // Frees every host object, the ones already released included.
+    host.reset();
     std::error_code ec;
     std::filesystem::path dir = std::filesystem::absolute(options.outDir, ec);
     std::printf("pictures in %s:", (ec ? std::filesystem::path(options.outDir) : dir).string().c_str());
