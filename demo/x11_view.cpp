@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -100,11 +101,15 @@ public:
     }
 
     void poll() override {
+        // A click or key that came and went between two polls is released only
+        // now, so that the frame in between sees it down.
         if (releasePending_) {
-            // A click that came and went between two polls still reaches the loop.
             host_.setMouseButton(false);
             releasePending_ = false;
         }
+        for (int vk : keyReleases_) host_.postKey(vk, false);
+        keyReleases_.clear();
+        pressedNow_.clear();
         while (XPending(display_) > 0) {
             XEvent e;
             XNextEvent(display_, &e);
@@ -116,8 +121,15 @@ public:
                 case KeyRelease: {
                     int vk = virtualKeyOf(XLookupKeysym(&e.xkey, 0));
                     if (vk == 0) break;
-                    host_.postKey(vk, e.type == KeyPress);
-                    if (vk == VK_ESCAPE && e.type == KeyPress) quit_ = true;
+                    if (e.type == KeyPress) {
+                        host_.postKey(vk, true);
+                        pressedNow_.push_back(vk);
+                        if (vk == VK_ESCAPE) quit_ = true;
+                    } else if (std::find(pressedNow_.begin(), pressedNow_.end(), vk) != pressedNow_.end()) {
+                        keyReleases_.push_back(vk);
+                    } else {
+                        host_.postKey(vk, false);
+                    }
                     break;
                 }
                 case ButtonPress:
@@ -172,6 +184,8 @@ private:
     XImage* image_ = nullptr;
     bool direct_ = false;
     bool releasePending_ = false;
+    std::vector<int> pressedNow_;   // keys pressed during this poll
+    std::vector<int> keyReleases_;  // their releases, for the next poll
     bool quit_ = false;
     bool closed_ = false;
 };
