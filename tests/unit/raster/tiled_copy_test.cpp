@@ -1,0 +1,88 @@
+// tiledCopy: the source repeated from any start, modulo taken on 16-bit values
+// with the dividend's sign, clipped to the destination; empty sizes copy nothing.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "raster/offscreen_image.h"
+#include "raster_test_host.h"
+
+namespace rastertest {
+namespace {
+
+using TiledCopyTest = RasterTest;
+
+// Source pixels name their own position: red = column, green = row.
+uint32_t sourcePixel(int32_t x, int32_t y) {
+    return (static_cast<uint32_t>(x) << 16) | (static_cast<uint32_t>(y) << 8) | 0x01u;
+}
+
+constexpr uint32_t kUntouched = 0x000002u;
+
+int32_t wrap(int32_t v, int32_t n) {
+    const int32_t r = static_cast<int16_t>(v) % n;
+    return r < 0 ? r + n : r;
+}
+
+// The start (-1, 0) case: column 0 gets source column 63, then 0..63, then 0..62.
+TEST_F(TiledCopyTest, StartOneLeftOfTheSource) {
+    auto source = filledImage(64, 64, 24, sourcePixel);
+    auto destination = filledImage(128, 64, 24, [](int32_t, int32_t) { return kUntouched; });
+    services.tiledCopy(source.get(), -1, 0, 128, 64, destination.get(), 0, 0);
+    for (int32_t y = 0; y < 64; ++y) {
+        ASSERT_EQ(storedAt(*destination, 0, y), sourcePixel(63, y));
+        for (int32_t x = 1; x <= 64; ++x) ASSERT_EQ(storedAt(*destination, x, y), sourcePixel(x - 1, y));
+        for (int32_t x = 65; x < 128; ++x) ASSERT_EQ(storedAt(*destination, x, y), sourcePixel(x - 65, y));
+    }
+}
+
+// A table of starts, sizes and positions over a 64 x 48 source (not square, so
+// that x and y cannot be swapped unnoticed) into a 150 x 100 destination.
+TEST_F(TiledCopyTest, FillsFromTheStartModuloTheSource) {
+    struct Case {
+        int32_t startX, startY, width, height, dx, dy;
+    };
+    const Case cases[] = {
+        {0, 0, 150, 100, 0, 0},      {64, 48, 150, 100, 0, 0},  {-64, 0, 150, 100, 0, 0},
+        {-1, -1, 150, 100, 0, 0},    {65, -49, 100, 60, 7, 9},  {-129, 97, 30, 30, 100, 50},
+        {5, 7, 10, 10, 3, 4},        {0, 0, 150, 100, -20, -30}, {10, 20, 200, 200, 100, 60},
+        {65536 + 5, -65536, 64, 48, 0, 0}, {32767, -32768, 70, 50, 1, 1}, {0, 0, 1, 1, 149, 99},
+        {0, 0, 40, 40, 150, 0},      {0, 0, 0, 40, 0, 0},       {0, 0, 40, 0, 0, 0},
+        {0, 0, -5, 40, 0, 0},        {0, 0, 40, -5, 0, 0},
+    };
+    auto source = filledImage(64, 48, 24, sourcePixel);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "start " << c.startX << ", " << c.startY << " " << c.width << "x"
+                                          << c.height << " at " << c.dx << ", " << c.dy);
+        auto destination = filledImage(150, 100, 24, [](int32_t, int32_t) { return kUntouched; });
+        services.tiledCopy(source.get(), c.startX, c.startY, c.width, c.height, destination.get(), c.dx, c.dy);
+        for (int32_t y = 0; y < 100; ++y) {
+            for (int32_t x = 0; x < 150; ++x) {
+                const bool inside = x >= c.dx && y >= c.dy && x < int64_t{c.dx} + c.width && y < int64_t{c.dy} + c.height;
+                const uint32_t expected =
+                    inside ? sourcePixel((wrap(c.startX, 64) + x - c.dx) % 64, (wrap(c.startY, 48) + y - c.dy) % 48)
+                           : kUntouched;
+                ASSERT_EQ(storedAt(*destination, x, y), expected) << "at " << x << ", " << y;
+            }
+        }
+    }
+}
+
+// A masked source is laid transparently; an empty or storeless source does nothing.
+TEST_F(TiledCopyTest, MaskedAndEmptySources) {
+    HostObject picture = filledPicture(2, 1, 24, [](int32_t x, int32_t) { return x == 0 ? 0xFFFFFFu : 0x30u; });
+    std::unique_ptr<OffscreenImage> masked(services.imageFromPicture(picture, 24, true));
+    auto destination = filledImage(5, 1, 24, [](int32_t, int32_t) { return kUntouched; });
+    services.tiledCopy(masked.get(), 0, 0, 5, 1, destination.get(), 0, 0);
+    const uint32_t expected[] = {kUntouched, 0x30u, kUntouched, 0x30u, kUntouched};
+    for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(storedAt(*destination, x, 0), expected[x]) << x;
+
+    OffscreenImage empty(int16_t{0}, int16_t{8}, int16_t{24});
+    services.tiledCopy(&empty, 0, 0, 5, 1, destination.get(), 0, 0);
+    services.tiledCopy(nullptr, 0, 0, 5, 1, destination.get(), 0, 0);
+    services.tiledCopy(masked.get(), 0, 0, 5, 1, &empty, 0, 0);
+    for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(storedAt(*destination, x, 0), expected[x]) << x;
+}
+
+}  // namespace
+}  // namespace rastertest
