@@ -132,11 +132,11 @@ bool CollisionTracker::testPairs(void* const* entries, uint32_t n, CollisionBroa
                 if (!spritesCollide(a, b)) continue;
                 handler(owner->Control, a->HostObject, b->HostObject);
                 if (released_) return false;
-                if (a->CachedImage == nullptr) break;  // A was closed: its turn ends
-                if (!useGrid) continue;
-                const CollisionBroadPhase::Refresh refresh = broad.refresh();
-                if (refresh == CollisionBroadPhase::Refresh::Unchanged) continue;
+                // The grid must know every box the handler moved, whatever comes next.
+                const auto refresh = useGrid ? broad.refresh() : CollisionBroadPhase::Refresh::Unchanged;
                 if (refresh == CollisionBroadPhase::Refresh::Failed) useGrid = false;
+                if (a->CachedImage == nullptr) break;  // A was closed: its turn ends
+                if (refresh == CollisionBroadPhase::Refresh::Unchanged) continue;
                 limit = j;
                 requery = true;
                 break;
