@@ -2,6 +2,7 @@
 // PaintTile handler through one host picture shared by the whole process.
 #include "host/host_routines.h"
 #include "raster/offscreen_image.h"
+#include "raster/tile_picture.h"
 
 namespace {
 
@@ -14,6 +15,12 @@ int32_t sTileDepth = -1;
 using PaintTileHandler = void (*)(HostObject control, HostObject graphics, int32_t xpos, int32_t ypos);
 
 }  // namespace
+
+// Forgets the picture; the reference belongs to a host that is gone.
+void forgetTilePicture() {
+    sTilePic = nullptr;
+    sTileDepth = -1;
+}
 
 // Copies the tile into the tile picture, lets the handler draw on it, draws it back.
 void OffscreenImage::paintTile(void* handler, HostObject control, int32_t xpos, int32_t ypos, int32_t x,

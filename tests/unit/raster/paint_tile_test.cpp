@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "raster/offscreen_image.h"
+#include "raster/tile_picture.h"
 #include "raster_test_host.h"
 
 #ifndef _WIN32
@@ -104,6 +105,21 @@ TEST_F(PaintTileTest, MakesATilePictureOnlyWhenTheDepthChanges) {
     EXPECT_EQ(host().calls["newPicture"], 2);
     EXPECT_EQ(host().refs[atEight], 0);
     EXPECT_EQ(host().refs[host().lastNewPicture], 1);  // the library's one reference
+}
+
+// After the host starts afresh the old picture is neither used nor dropped.
+TEST_F(PaintTileTest, AForgottenTilePictureIsMadeAgain) {
+    settleTileAt(services, 24);
+    settleTileAt(services, 16);
+    const HostObject old = host().lastNewPicture;
+    ASSERT_NE(old, nullptr);
+    const int oldRefs = host().refs[old];
+    forgetTilePicture();
+    host().calls.clear();
+    settleTileAt(services, 16);
+    EXPECT_EQ(host().calls["newPicture"], 1);
+    EXPECT_NE(host().lastNewPicture, old);
+    EXPECT_EQ(host().refs[old], oldRefs);
 }
 
 TEST_F(PaintTileTest, NoHandlerOrNoStoreDoesNothing) {
