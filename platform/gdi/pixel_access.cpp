@@ -28,13 +28,15 @@ COLORREF GetPixel(HDC handle, int x, int y) {
 }
 
 // Sets one pixel to the format's value for `colour` and answers the colour it
-// now shows; CLR_INVALID when nothing was set (the default bitmap is never written).
+// shows. Outside the bitmap, and on the default bitmap, nothing is written but
+// the answer is the same; CLR_INVALID only for a bad context.
 COLORREF SetPixel(HDC handle, int x, int y, COLORREF colour) {
     std::lock_guard<std::mutex> hold(gdiLock());
-    Win32SubBitmap* b = bitmapAt(handle, x, y);
-    if (b == nullptr || b->stock) return CLR_INVALID;
+    Win32SubDC* dc = liveDC(handle);
+    Win32SubBitmap* b = dc != nullptr ? liveBitmap(dc->bitmap) : nullptr;
+    if (b == nullptr) return CLR_INVALID;
     uint32_t value = storedValueOf(*b, colour & 0x00FFFFFFu);
-    writeStored(*b, x, y, value);
+    if (!b->stock && x >= 0 && y >= 0 && x < b->width && y < b->height) writeStored(*b, x, y, value);
     return colourOfStored(*b, value);
 }
 
