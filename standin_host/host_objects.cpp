@@ -128,7 +128,11 @@ Host& Host::instance() {
 
 Host::Host() : state_(std::make_unique<State>()) {}
 
-Host::~Host() = default;
+// Releases every object, so that nothing the host made outlives it.
+Host::~Host() {
+    reset();
+    for (void* memory : state_->retired) ::operator delete(memory, std::align_val_t{16});
+}
 
 void Host::reset() {
     State& state = *state_;
@@ -146,7 +150,10 @@ void Host::reset() {
     for (auto& window : state.windows) destroyWindow(*window);
     state.windows.clear();
     state.objects.clear();
-    for (void* memory : state.memory) ::operator delete(memory, std::align_val_t{16});
+    // The memory is kept until the host ends, so that no later object takes an
+    // address the plug-in may still hold from before the reset: such a stale
+    // pointer is then reported as unknown instead of reaching a new object.
+    state.retired.insert(state.retired.end(), state.memory.begin(), state.memory.end());
     state.memory.clear();
     state.nextSerial = 1;
     state.problems.clear();

@@ -80,7 +80,6 @@ struct ObjectEntry {
     // Controls.
     Window* window = nullptr;
     int32_t left = 0, top = 0, width = 0, height = 0;
-    bool opened = false;
     bool closed = false;
 };
 
@@ -108,7 +107,8 @@ struct ControlHandlers {
 struct Host::State {
     // Objects: live ones and graves, by address.
     std::unordered_map<const void*, ObjectEntry> objects;
-    std::vector<void*> memory;  // every block handed out since the last reset
+    std::vector<void*> memory;   // every block handed out since the last reset
+    std::vector<void*> retired;  // blocks of earlier resets, freed when the host ends
     uint32_t nextSerial = 1;
     std::vector<std::string> problems;
 

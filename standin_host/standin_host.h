@@ -234,6 +234,7 @@ public:
     // Sets the thread's keyboard state for a virtual key at once (as SetKeyboardState).
     void setKeyState(int virtualKey, bool down);
     // Physical state of the left mouse button, as GetAsyncKeyState reports it.
+    // Windows lets no program set it: there this does nothing.
     void setMouseButton(bool down);
     // Queues a message of the host's own for its window (dispatched to the window
     // procedure, which calls the function).

@@ -130,7 +130,6 @@ HostObject Host::newControl(Window* window, const std::string& controlName, int3
 }
 
 void Host::openControl(HostObject control) {
-    if (ObjectEntry* entry = liveEntry(control, "open control")) entry->opened = true;
     callHook(control, 9, "open control");
 }
 

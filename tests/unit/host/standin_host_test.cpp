@@ -180,6 +180,34 @@ TEST_F(StandinHost, PostedCallsRunInOrderWhenMessagesArePumped) {
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
+TEST_F(StandinHost, InputReachesTheThreadsKeyboardAndQueue) {
+    BYTE keys[256] = {};
+    host.setKeyState(VK_LEFT, true);
+    GetKeyboardState(keys);
+    EXPECT_NE(keys[VK_LEFT] & 0x80, 0);
+    host.setKeyState(VK_LEFT, false);
+    GetKeyboardState(keys);
+    EXPECT_EQ(keys[VK_LEFT] & 0x80, 0);
+
+    host.postKey(VK_SPACE, true);
+    MSG message{};
+    ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(message.wParam, static_cast<WPARAM>(VK_SPACE));
+    host.postKey(VK_SPACE, false);
+    host.pumpMessages();
+    EXPECT_FALSE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) << "the pump takes everything";
+
+#ifdef _WIN32
+    GTEST_SKIP() << "the physical mouse button cannot be set on Windows";
+#else
+    host.setMouseButton(true);
+    EXPECT_NE(GetAsyncKeyState(VK_LBUTTON) & 0x8000, 0);
+    host.reset();
+    EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON) & 0x8000, 0) << "reset lets the button go";
+#endif
+}
+
 TEST_F(StandinHost, WithheldRoutinesAnswerNullAndLookupsAreCounted) {
     EXPECT_NE(Host::resolve("TARNLockObject"), nullptr);
     host.withhold("TARNLockObject");
