@@ -29,7 +29,7 @@ struct HandlerLog {
 };
 HandlerLog gLog;
 
-extern "C" void recordingHandler(HostObject control, HostObject graphics, int32_t xpos, int32_t ypos) {
+void recordingHandler(HostObject control, HostObject graphics, int32_t xpos, int32_t ypos) {
     ++gLog.calls;
     gLog.control = control;
     gLog.graphics = graphics;

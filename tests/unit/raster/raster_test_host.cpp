@@ -13,8 +13,6 @@ void count(const char* routine) {
     ++TestHost::get().calls[routine];
 }
 
-extern "C" {
-
 void routineLock(HostObject object) {
     count("TARNLockObject");
     if (object != nullptr) ++TestHost::get().refs[object];
@@ -100,8 +98,6 @@ void routineDrawPicture(HDC dc, HostObject object, const HostRect* rect, int32_t
     if (p == nullptr || dc == nullptr) return;
     reference::gdiDrawBitmap(p->store.bitmap, p->store.width, p->store.height, dc, rect->left, rect->top);
 }
-
-}  // extern "C"
 
 void* resolve(const char* name) {
     static const std::map<std::string, void*> routines = {
