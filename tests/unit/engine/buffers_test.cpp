@@ -21,6 +21,7 @@ using BuffersTest = SceneTest;
 
 TEST_F(BuffersTest, RebuildOf200x100MakesItsBuffersAndPaintsEveryTileRowByRow) {
     makeScene(200, 100);
+    logTiles();
     checkSize(surface);
     ASSERT_NE(surface->ScreenBuffer, nullptr);
     EXPECT_EQ(surface->ScreenBuffer->width, 200);
@@ -164,6 +165,7 @@ TEST_F(BuffersTest, DrawSpriteOnAnInvisibleSpriteRecordsItsRectangleOnly) {
 
 TEST_F(BuffersTest, CheckSizeRebuildsOnlyWhenTheControlSizeChanged) {
     makeScene();
+    logTiles();
     SpriteData* s = newSprite(20, 30, 16, 8, pictures::kRed);
     frame();
     const OffscreenImage* screen = surface->ScreenBuffer;

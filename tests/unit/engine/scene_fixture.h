@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,15 +58,21 @@ protected:
     SurfaceData* surface = nullptr;
     std::vector<TileEvent> tileEvents;
 
-    // A surface of w x h at Depth 32 whose tiles are painted kGround and logged.
+    // A surface of w x h at Depth 32 over a backdrop of kGround.
     void makeScene(int w = 200, int h = 100) {
         control = makeSurface(w, h);
         ASSERT_NE(control, nullptr);
         surface = surfaceData(control);
         host.setInteger(control, "Depth", 32);
-        host.onPaintTile(control, [this](standin::HostObject, standin::HostObject g, int32_t xpos, int32_t ypos) {
+        host.setPicture(control, "Backdrop", makePicture(64, 64, kGround));
+    }
+    // Logs the PaintTile events of the fixture's surface and paints each tile
+    // kGround, then runs `also` when given.
+    void logTiles(std::function<void(standin::HostObject g, int32_t xpos, int32_t ypos)> also = nullptr) {
+        host.onPaintTile(control, [this, also](standin::HostObject, standin::HostObject g, int32_t xpos, int32_t ypos) {
             tileEvents.push_back({xpos, ypos});
             host.graphicsFillRect(g, 0, 0, 64, 64, kGround);
+            if (also) also(g, xpos, ypos);
         });
     }
     // A sprite of one colour made with NewSprite; the fixture owns it.
