@@ -2,7 +2,6 @@
 #include "game.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstdio>
 #include <filesystem>
 
@@ -26,6 +25,7 @@ constexpr int32_t kHazardCount = 14;
 // The player stays inside this margin of the screen; beyond it the view scrolls.
 constexpr int32_t kMarginX = 200, kMarginY = 160;
 
+// -1 for a negative value, else 1.
 int32_t sign(int32_t v) { return v < 0 ? -1 : 1; }
 
 }  // namespace
@@ -205,19 +205,22 @@ void Game::onNextFrame() {
 
 void Game::onFrameShown(std::chrono::steady_clock::time_point started) {
     workMs_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    if (frame_ % 60 == 0) {
-        int32_t frames = frame_ - blockStart_ + 1;
-        uint64_t copies = standin::presentCount() - copiesAtStart_;
-        std::printf("frames %4d-%4d: %6.2f ms/frame, %5.1f window copies/frame, %3zu sprites, blue %3d, red %3d, "
-                    "popped %3d, score %3d, hits %d\n",
-                    blockStart_, frame_, workMs_ / frames, static_cast<double>(copies) / frames,
-                    byObject_.size() + 1, blue_, red_, pops_, scorePoints_, hits_);
-        std::fflush(stdout);
-        workMs_ = 0;
-        copiesAtStart_ = standin::presentCount();
-        blockStart_ = frame_ + 1;
-    }
+    if (frame_ % 60 == 0) printStatistics();
     if (afterFrame) afterFrame();
+}
+
+void Game::printStatistics() {
+    int32_t frames = frame_ - blockStart_ + 1;
+    if (frames <= 0) return;
+    uint64_t copies = standin::presentCount() - copiesAtStart_;
+    std::printf("frames %4d-%4d: %6.2f ms/frame, %5.1f window copies/frame, %3zu sprites, blue %3d, red %3d, "
+                "popped %3d, score %3d, hits %d\n",
+                blockStart_, frame_, workMs_ / frames, static_cast<double>(copies) / frames, byObject_.size() + 1,
+                blue_, red_, pops_, scorePoints_, hits_);
+    std::fflush(stdout);
+    workMs_ = 0;
+    copiesAtStart_ = standin::presentCount();
+    blockStart_ = frame_ + 1;
 }
 
 void Game::giveScriptedInput() {
@@ -471,6 +474,7 @@ void Game::savePicture(int32_t frame) {
 int Game::finish() {
     // Calls still queued (the last frame's bookkeeping) run now.
     host_.pumpMessages();
+    printStatistics();
     if (frame_ > 0) savePicture(frame_);
     host_.closeControl(control_);
     for (Actor& a : actors_)

@@ -82,27 +82,48 @@ private:
     void onPaintTile(HostObject graphics, int32_t column, int32_t row);
     // Bookkeeping after a frame has been composed (a call posted by onNextFrame).
     void onFrameShown(std::chrono::steady_clock::time_point started);
+    // Prints the line of the frames since the last one.
+    void printStatistics();
 
+    // A new sprite of a kind at a pixel position with a velocity; its actor's index, or -1.
     int32_t spawn(Kind kind, int32_t px, int32_t py, int32_t vx, int32_t vy);
+    // Closes an actor's sprite and drops the game's reference on it.
     void kill(int32_t index);
+    // A hazard's victim: closed, a burst in its place, a replacement due later.
     void pop(int32_t index);
+    // Moves a team sprite to the other team: new Group, new Image.
     void convert(int32_t index, Kind kind);
+    // Sends two actors away from each other.
     void repel(int32_t a, int32_t b);
+    // A hazard stuns the player: out of the collision tests for a while.
     void hitPlayer();
+    // The actor showing a sprite, or -1.
     int32_t actorOf(HostObject sprite) const;
 
+    // This frame's keys of the input script.
     void giveScriptedInput();
+    // Moves the player by the arrow keys KeyTest reports.
     void steerPlayer();
+    // Moves the teams and hazards, bouncing at the world's edges.
     void moveActors();
+    // Counts down bursts and the player's recovery.
     void ageEffects();
+    // Brings back the replacements that are due.
     void respawn();
+    // Scrolls the view when the player leaves the screen's middle.
     void followPlayer();
+    // Marks the player's tile as visited and has it repainted.
     void visitTile();
+    // A new score panel picture when its text changed.
     void drawScore();
+    // Keeps the score panel at the screen's top-left corner.
     void placeScore();
+    // Writes an actor's position into its sprite's X and Y.
     void place(const Actor& actor);
+    // Writes the window's pixels as the picture of a frame.
     void savePicture(int32_t frame);
 
+    // What each kind looks like, where it collides, how it stacks, how big it is.
     HostObject pictureOf(Kind kind) const;
     static int32_t groupOf(Kind kind);
     static int32_t priorityOf(Kind kind);

@@ -22,6 +22,10 @@ public:
     virtual bool quitRequested() const = 0;
 };
 
+// True when this build has window support and the display named by DISPLAY
+// accepts a connection.
+bool liveViewPossible();
+
 // Opens the view on the display named by DISPLAY; null when there is none or the
 // build has no window support. `onClose` runs when the user closes the window.
 std::unique_ptr<LiveView> openLiveView(standin::Host& host, const standin::Window& window,

@@ -53,8 +53,11 @@ int main(int argc, char** argv) {
     bool live = false;
     if (options.window) {
         const char* display = std::getenv("DISPLAY");
-        live = display != nullptr && *display != '\0';
-        if (!live) std::printf("demo: no display (DISPLAY is not set): playing headless\n");
+        if (display == nullptr || *display == '\0')
+            std::printf("demo: no display (DISPLAY is not set): playing headless\n");
+        else if (!(live = demo::liveViewPossible()))
+            std::printf("demo: cannot open a window on display %s (or this build has no window support): "
+                        "playing headless\n", display);
     }
     // A window without a frame limit plays until Esc or a click, and plays the
     // keyboard unless asked for the script.
@@ -74,14 +77,13 @@ int main(int argc, char** argv) {
     if (live) {
         view = demo::openLiveView(host, *game.window(), [&game] { game.stop(); });
         if (view == nullptr) {
-            std::printf("demo: cannot open a window on this display (or this build has none): playing headless\n");
-            live = false;
-        } else {
-            game.afterFrame = [&view] {
-                view->show();
-                view->poll();
-            };
+            std::fprintf(stderr, "demo: the display went away\n");
+            return 1;
         }
+        game.afterFrame = [&view] {
+            view->show();
+            view->poll();
+        };
     }
 
 #ifndef _WIN32

@@ -192,6 +192,15 @@ private:
 
 }  // namespace
 
+bool liveViewPossible() {
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0') return false;
+    Display* display = XOpenDisplay(name);
+    if (display == nullptr) return false;
+    XCloseDisplay(display);
+    return true;
+}
+
 std::unique_ptr<LiveView> openLiveView(standin::Host& host, const standin::Window& window,
                                        std::function<void()> onClose) {
     const char* name = std::getenv("DISPLAY");
