@@ -61,7 +61,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
             uint32_t entries = 1u << h.biBitCount;
             uint32_t given = h.biClrUsed == 0 || h.biClrUsed > entries ? entries : h.biClrUsed;
             b->colours.assign(entries, 0u);
-            const RGBQUAD* table = info->bmiColors;
+            // The colour table follows the header, whatever the header's size.
+            const auto* table = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(info) + h.biSize);
             for (uint32_t i = 0; i < given; ++i)
                 b->colours[i] = makeColour(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue);
         }
