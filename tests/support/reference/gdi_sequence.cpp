@@ -7,20 +7,24 @@
 
 namespace reference {
 
+// A zero-filled store of the size and depth.
 GdiStore::GdiStore(int32_t width, int32_t height, int32_t depth)
     : width(width), height(height), depth(depth), stride(dibStride(width, depth)) {
     bitmap = makeDibSection(width, height, depth, &bits);
 }
 
+// A store holding a copy of the image's rows, padding included.
 GdiStore::GdiStore(const OffscreenImage& image) : GdiStore(image.width, image.height, image.depth) {
     if (bits == nullptr || image.bits == nullptr) return;
     for (int32_t y = 0; y < height; ++y) std::memcpy(row(y), image.row(y), static_cast<size_t>(stride));
 }
 
+// Deletes the store.
 GdiStore::~GdiStore() {
     if (bitmap != nullptr) DeleteObject(bitmap);
 }
 
+// Source and destination each bound to a fresh memory context, then one BitBlt.
 void gdiCopyBitmap(HBITMAP source, int32_t sx, int32_t sy, int32_t width, int32_t height,
                    HBITMAP destination, int32_t dx, int32_t dy, DWORD rop) {
     HDC s = CreateCompatibleDC(nullptr);
@@ -34,6 +38,7 @@ void gdiCopyBitmap(HBITMAP source, int32_t sx, int32_t sy, int32_t width, int32_
     GdiFlush();
 }
 
+// NOTSRCCOPY into a temporary, SRCCOPY into the mask, the temporary ANDed back.
 HBITMAP gdiBuildMask(HBITMAP store, int32_t width, int32_t height) {
     HBITMAP notWhite = CreateBitmap(width, height, 1, 1, nullptr);
     gdiCopyBitmap(store, 0, 0, width, height, notWhite, 0, 0, NOTSRCCOPY);
@@ -44,6 +49,7 @@ HBITMAP gdiBuildMask(HBITMAP store, int32_t width, int32_t height) {
     return mask;
 }
 
+// SRCAND with the mask then SRCPAINT with the store; SRCCOPY without a mask.
 void gdiMaskedCopy(HBITMAP store, HBITMAP mask, int32_t sx, int32_t sy, int32_t width, int32_t height,
                    HBITMAP destination, int32_t dx, int32_t dy) {
     if (mask != nullptr) {
@@ -54,6 +60,7 @@ void gdiMaskedCopy(HBITMAP store, HBITMAP mask, int32_t sx, int32_t sy, int32_t 
     }
 }
 
+// GetPixel on the mask, with 16-bit coordinates, is not white.
 bool gdiIsOpaque(HBITMAP mask, int32_t x, int32_t y) {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ previous = SelectObject(dc, mask);
@@ -63,6 +70,7 @@ bool gdiIsOpaque(HBITMAP mask, int32_t x, int32_t y) {
     return colour != 0xFFFFFFu;
 }
 
+// One SRCCOPY from the bitmap's own context into the given one.
 void gdiDrawBitmap(HBITMAP source, int32_t width, int32_t height, HDC destination, int32_t x, int32_t y) {
     HDC s = CreateCompatibleDC(nullptr);
     HGDIOBJ previous = SelectObject(s, source);

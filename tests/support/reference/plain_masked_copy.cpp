@@ -18,11 +18,13 @@ uint32_t storedAt(const OffscreenImage& image, int32_t x, int32_t y) {
     return v;
 }
 
+// Writes one stored value, its bytes in little-endian order.
 void storeAt(OffscreenImage& image, int32_t x, int32_t y, uint32_t v) {
     uint8_t* p = image.row(y) + static_cast<intptr_t>(x) * image.bytesPerPixel();
     for (int32_t i = 0; i < image.bytesPerPixel(); ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// Five bits widened to eight, the top bits repeated.
 uint32_t widen5(uint32_t v) {
     return (v << 3) | (v >> 2);
 }
@@ -46,6 +48,7 @@ uint32_t searchTable(uint32_t rgb) {
     return best;
 }
 
+// The colour (0xRRGGBB) of a stored value of the depth.
 uint32_t colourOf(int32_t depth, uint32_t v) {
     switch (depth) {
         case 8: {
@@ -57,6 +60,7 @@ uint32_t colourOf(int32_t depth, uint32_t v) {
     }
 }
 
+// The stored value of the depth for a colour (0xRRGGBB).
 uint32_t storedOf(int32_t depth, uint32_t rgb) {
     switch (depth) {
         case 8: return searchTable(rgb);
@@ -67,10 +71,12 @@ uint32_t storedOf(int32_t depth, uint32_t rgb) {
 
 }  // namespace
 
+// The colour of the pixel, from its stored value.
 uint32_t plainColourAt(const OffscreenImage& image, int32_t x, int32_t y) {
     return colourOf(image.depth, storedAt(image, x, y));
 }
 
+// Takes every opaque source pixel inside both images, then writes them all.
 void plainMaskedCopy(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
                      OffscreenImage* destination, int32_t dx, int32_t dy) {
     if (source == nullptr || destination == nullptr || source->bits == nullptr || destination->bits == nullptr)

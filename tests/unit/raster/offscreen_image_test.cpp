@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "raster/colour_table.h"
 #include "raster/image_mask.h"
 #include "raster/offscreen_image.h"
+#include "raster/raster_services.h"
 #include "raster_patterns.h"
 #include "raster_test_host.h"
 #include "reference/gdi_sequence.h"
@@ -222,6 +224,24 @@ TEST_F(ImageOffscreenTest, FailedContextOrStoreIsReportedAndSurvived) {
     EXPECT_STREQ(Win32SubDebugText(), "");
     storeless.shift(1, 1);
     EXPECT_TRUE(storeless.isOpaque(0, 0));
+}
+
+// Every context made for a copy is deleted, and an image deletes its store.
+TEST_F(ImageOffscreenTest, LeavesNoGdiObjectBehind) {
+    HostObject picture = filledPicture(70, 66, 24, PixelPattern(2, 24));
+    RasterServices services;
+    const int before = Win32SubLiveObjects();
+    {
+        std::unique_ptr<OffscreenImage> sprite(services.imageFromPicture(picture, 24, true));
+        std::unique_ptr<OffscreenImage> buffer(services.blankImage(100, 80, 16));
+        services.maskedCopy(sprite.get(), 0, 0, 70, 66, buffer.get(), -3, 20);
+        services.tiledCopy(sprite.get(), -5, 7, 100, 80, buffer.get(), 0, 0);
+        buffer->shift(3, -4);
+        EXPECT_TRUE(sprite->isOpaque(-1, 0));
+        std::unique_ptr<WindowTarget> target(services.windowTarget(host().control));
+        services.copyToWindow(buffer.get(), 0, 0, 100, 80, target.get(), 0, 0);
+    }
+    EXPECT_EQ(Win32SubLiveObjects(), before);
 }
 #endif
 
