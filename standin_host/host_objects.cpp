@@ -40,15 +40,12 @@ void freeObject(void* object, ObjectEntry& entry) {
                 entry.size - sizeof(ObjectHeader));
 }
 
-// Drops one reference; frees the object at zero. Reports a drop below zero.
+// Drops one reference and frees the object at zero, so that a drop below zero
+// is reported as a use after free.
 void release(const void* object, const char* action) {
     ObjectEntry* entry = liveEntry(object, action);
     if (entry == nullptr) return;
     auto* header = static_cast<ObjectHeader*>(const_cast<void*>(object));
-    if (entry->refs <= 0) {
-        Host::instance().noteProblem(std::string(action) + " below zero: " + describe(object, *entry));
-        return;
-    }
     --entry->refs;
     header->refs = entry->refs;
     if (entry->refs == 0) freeObject(const_cast<void*>(object), *entry);
@@ -95,8 +92,8 @@ ObjectEntry* anyEntry(const void* object) {
 ObjectEntry* liveEntry(const void* object, const char* action) {
     if (object == nullptr) return nullptr;
     ObjectEntry* entry = anyEntry(object);
-    std::ostringstream text;
     if (entry == nullptr) {
+        std::ostringstream text;
         text << action << " on an unknown object at " << object;
         Host::instance().noteProblem(text.str());
         return nullptr;

@@ -97,11 +97,12 @@ struct Window::State {
     std::vector<HostObject> controls;
 };
 
-// Handlers of one control's events.
+// Handlers of one control's events, shared so that a call keeps its handler
+// alive while the program replaces it, without copying (or allocating) per event.
 struct ControlHandlers {
-    Host::NextFrameHandler nextFrame;
-    Host::CollisionHandler collision;
-    Host::PaintTileHandler paintTile;
+    std::shared_ptr<const Host::NextFrameHandler> nextFrame;
+    std::shared_ptr<const Host::CollisionHandler> collision;
+    std::shared_ptr<const Host::PaintTileHandler> paintTile;
 };
 
 struct Host::State {
@@ -129,7 +130,7 @@ struct Host::State {
     // Resolver.
     std::set<std::string> withheld;
     std::map<std::string, int> lookups;
-    std::map<std::string, int> failures;
+    std::map<std::string, int, std::less<>> failures;  // looked up without making a string
     bool runtime = true;
 
     // Plug-in.

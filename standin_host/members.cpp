@@ -77,17 +77,17 @@ extern "C" {
 
 void nextFrameTrampoline(void* control) {
     if (ControlHandlers* h = handlersOf(control))
-        if (auto handler = h->nextFrame) handler(control);
+        if (auto handler = h->nextFrame) (*handler)(control);
 }
 
 void collisionTrampoline(void* control, void* s1, void* s2) {
     if (ControlHandlers* h = handlersOf(control))
-        if (auto handler = h->collision) handler(control, s1, s2);
+        if (auto handler = h->collision) (*handler)(control, s1, s2);
 }
 
 void paintTileTrampoline(void* control, void* graphics, int32_t xpos, int32_t ypos) {
     if (ControlHandlers* h = handlersOf(control))
-        if (auto handler = h->paintTile) handler(control, graphics, xpos, ypos);
+        if (auto handler = h->paintTile) (*handler)(control, graphics, xpos, ypos);
 }
 
 }  // extern "C"
@@ -197,16 +197,26 @@ uintptr_t Host::methodHandler(HostObject object, const std::string& method) cons
     return 0;
 }
 
+namespace {
+
+// A shared handler, or none for an empty function.
+template <typename Handler>
+std::shared_ptr<const Handler> share(Handler handler) {
+    return handler ? std::make_shared<const Handler>(std::move(handler)) : nullptr;
+}
+
+}  // namespace
+
 void Host::onNextFrame(HostObject control, NextFrameHandler handler) {
-    state_->handlers[control].nextFrame = std::move(handler);
+    state_->handlers[control].nextFrame = share(std::move(handler));
 }
 
 void Host::onCollision(HostObject control, CollisionHandler handler) {
-    state_->handlers[control].collision = std::move(handler);
+    state_->handlers[control].collision = share(std::move(handler));
 }
 
 void Host::onPaintTile(HostObject control, PaintTileHandler handler) {
-    state_->handlers[control].paintTile = std::move(handler);
+    state_->handlers[control].paintTile = share(std::move(handler));
 }
 
 }  // namespace standin

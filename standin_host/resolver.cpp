@@ -4,6 +4,7 @@
 // fail a number of times.
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "host_state.h"
 
@@ -13,7 +14,7 @@ namespace {
 // True when the routine was told to fail now (and counts one failure down).
 bool failsNow(const char* routine) {
     auto& failures = HostAccess::state().failures;
-    auto found = failures.find(routine);
+    auto found = failures.find(std::string_view(routine));
     if (found == failures.end() || found->second <= 0) return false;
     --found->second;
     return true;
