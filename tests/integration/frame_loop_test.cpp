@@ -71,24 +71,25 @@ TEST_F(FrameLoopTest, StopInsideNextFrameStillChecksAndComposesThatFrame) {
     EXPECT_NE(windowOf(surface)->pixel(65, 65), kRed);
 }
 
+// The nested Run's size check rebuilds the buffers, which remakes the backdrop
+// image from the recoloured picture.
 TEST_F(FrameLoopTest, RunInsideRunReturnsAfterTheSizeCheck) {
     makeCountingSurface();
-    int paintTiles = 0;
-    host.onPaintTile(surface, [&](HostObject, HostObject, int32_t, int32_t) { ++paintTiles; });
+    HostObject backdrop = makePicture(16, 16, kRed);
+    host.setPicture(surface, "Backdrop", backdrop);
     int nestedFramesSeen = -1;
-    int tilesBeforeNested = 0;
     onFrame = [&] {
         if (frames != 1) return;
+        host.fillPicture(backdrop, pictures::kGreen);
         host.setControlBounds(surface, 0, 0, 90, 100);
-        tilesBeforeNested = paintTiles;
         host.call(surface, "Run");
         nestedFramesSeen = frames;
     };
     stopAt = 3;
     host.call(surface, "Run");
     EXPECT_EQ(nestedFramesSeen, 1) << "the nested Run performed no frame";
-    EXPECT_GT(paintTiles, tilesBeforeNested) << "the nested Run rebuilt for the new size";
     EXPECT_EQ(frames, 3) << "the outer loop went on";
+    EXPECT_EQ(windowOf(surface)->pixel(5, 5), pictures::kGreen) << "the nested Run rebuilt for the new size";
 }
 
 TEST_F(FrameLoopTest, AtMostOneMessageIsDispatchedPerPass) {

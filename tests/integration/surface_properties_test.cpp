@@ -45,18 +45,22 @@ TEST_F(SurfacePropertiesTest, DepthReadsBackAsASupportedDepth) {
     }
 }
 
+// A rebuild remakes the backdrop image from the picture, so recolouring the
+// picture shows whether the buffers were rebuilt.
 TEST_F(SurfacePropertiesTest, DepthRebuildsOnlyAtRunTimeOnceBuiltAndOnlyOnAChange) {
+    HostObject backdrop = makePicture(16, 16, kRed);
     HostObject s = makeSurface(64, 64);
-    countPaintTiles(s);
+    host.setPicture(s, "Backdrop", backdrop);
     host.setInteger(s, "Depth", 16);
-    EXPECT_EQ(paintTiles, 0) << "no buffers yet";
     host.call(s, "Update");
-    ASSERT_GT(paintTiles, 0);
-    paintTiles = 0;
+    EXPECT_EQ(pixel(s, 5, 5), kRed);
+    host.fillPicture(backdrop, kGreen);
     host.setInteger(s, "Depth", 12);  // maps to the present 16
-    EXPECT_EQ(paintTiles, 0);
+    host.redrawControl(s);
+    EXPECT_EQ(pixel(s, 5, 5), kRed) << "the same depth rebuilt the buffers";
     host.setInteger(s, "Depth", 32);
-    EXPECT_GT(paintTiles, 0);
+    host.redrawControl(s);
+    EXPECT_EQ(pixel(s, 5, 5), kGreen) << "a new depth did not rebuild the buffers";
 }
 
 TEST_F(SurfacePropertiesTest, ClickToStopAndClickToCloseAreOneByte) {
