@@ -149,6 +149,9 @@ public:
     bool isAlive(HostObject object) const;
     // The instance record of an instance or control.
     void* recordOf(HostObject object) const;
+    // Problems so far, and every object alive with a reference the host does not
+    // hold itself; the one tile-sized picture the plug-in made and keeps alone (it
+    // keeps one for the life of the process) is not counted as alive.
     LifetimeReport lifetimeReport() const;
     // Lock and unlock calls per object since the last reset.
     int lockCount(HostObject object) const;

@@ -54,6 +54,20 @@ TEST_F(StandinHost, ReferencesCountUpAndDownAndFreeAtZero) {
     EXPECT_TRUE(host.lifetimeReport().clean()) << host.lifetimeReport().text();
 }
 
+TEST_F(StandinHost, OnlyThePluginsNewestTilePictureIsResident) {
+    auto newPicture = routine<void*(int32_t, int32_t, int32_t)>("newPicture");
+    HostObject first = newPicture(64, 64, 8);
+    EXPECT_TRUE(host.lifetimeReport().clean()) << host.lifetimeReport().text();
+    HostObject second = newPicture(64, 64, 16);
+    HostObject other = newPicture(64, 32, 16);
+    HostObject programs = host.newPicture(64, 64, 8);
+    std::vector<std::string> alive = host.lifetimeReport().alive;
+    ASSERT_EQ(alive.size(), 3u);
+    EXPECT_NE(alive[0].find("#1 "), std::string::npos) << alive[0];
+    for (HostObject picture : {first, second, other, programs}) host.unlock(picture);
+    EXPECT_TRUE(host.lifetimeReport().clean()) << host.lifetimeReport().text();
+}
+
 TEST_F(StandinHost, UseAfterFreeIsReportedNotPerformed) {
     HostObject picture = host.newPicture(4, 4, 8);
     host.unlock(picture);
