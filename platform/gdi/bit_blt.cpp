@@ -183,19 +183,31 @@ inline uint8_t apply(const RopMasks& m, uint8_t d, uint8_t s) {
 }
 
 // Combines `count` bytes of the scratch row into the destination row. `pattern`
-// holds the pattern's bytes for one pixel (`patternBytes` long) when it matters.
-void combineBytes(const Rop& rop, uint8_t* dest, const uint8_t* source, size_t count,
-                  const uint8_t* pattern, size_t patternBytes) {
-    if (rop.code == 0xCC) {
-        std::memmove(dest, source, count);
-    } else if (!rop.usesPattern) {
-        const RopMasks m = rop.forPattern[0];
-        for (size_t i = 0; i < count; ++i) dest[i] = apply(m, dest[i], source[i]);
-    } else {
-        RopMasks m[4];
-        for (size_t k = 0; k < patternBytes; ++k) m[k] = masksFor(rop, pattern[k]);
-        for (size_t i = 0; i < count; ++i) dest[i] = apply(m[i % patternBytes], dest[i], source[i]);
-    }
+// holds the pattern's bytes for one pixel (`patternBytes` long).
+using CombineRow = void (*)(const Rop& rop, uint8_t* dest, const uint8_t* source, size_t count,
+                            const uint8_t* pattern, size_t patternBytes);
+
+void copyBytes(const Rop&, uint8_t* dest, const uint8_t* source, size_t count, const uint8_t*, size_t) {
+    std::memmove(dest, source, count);
+}
+
+void combineWithoutPattern(const Rop& rop, uint8_t* dest, const uint8_t* source, size_t count, const uint8_t*,
+                           size_t) {
+    const RopMasks m = rop.forPattern[0];
+    for (size_t i = 0; i < count; ++i) dest[i] = apply(m, dest[i], source[i]);
+}
+
+void combineWithPattern(const Rop& rop, uint8_t* dest, const uint8_t* source, size_t count,
+                        const uint8_t* pattern, size_t patternBytes) {
+    RopMasks m[4];
+    for (size_t k = 0; k < patternBytes; ++k) m[k] = masksFor(rop, pattern[k]);
+    for (size_t i = 0; i < count; ++i) dest[i] = apply(m[i % patternBytes], dest[i], source[i]);
+}
+
+// The byte combiner for an operation.
+CombineRow byteCombiner(const Rop& rop) {
+    if (rop.code == 0xCC) return &copyBytes;
+    return rop.usesPattern ? &combineWithPattern : &combineWithoutPattern;
 }
 
 // Combines `count` bits starting at bit `firstBit` of the first byte (1-bit rows).
@@ -301,6 +313,7 @@ BOOL BitBlt(HDC destHandle, int x, int y, int width, int height, HDC sourceHandl
         if (scratch.size() < rowBytes + 8) scratch.resize(rowBytes + 8);
         if (source == nullptr) std::fill(scratch.begin(), scratch.begin() + static_cast<ptrdiff_t>(rowBytes), 0);
 
+        const CombineRow combine = byteCombiner(rop);
         const bool sameBitmap = source == dest;
         const bool upward = sameBitmap && dy > srcY;
         const bool directRows = raw && !destOneBit && (!sameBitmap || rop.code == 0xCC);
@@ -323,7 +336,7 @@ BOOL BitBlt(HDC destHandle, int x, int y, int width, int height, HDC sourceHandl
             if (destOneBit) {
                 combineBits(rop, destRow + (dx >> 3), from, firstBit, static_cast<int32_t>(w), pattern[0]);
             } else {
-                combineBytes(rop, destRow + destOffset, from, rowBytes, pattern, patternBytes);
+                combine(rop, destRow + destOffset, from, rowBytes, pattern, patternBytes);
             }
         }
         return TRUE;

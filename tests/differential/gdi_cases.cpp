@@ -248,6 +248,29 @@ void ropCases() {
             }
 }
 
+// 1-bit destinations of widths across byte and word boundaries, at every bit
+// offset, from 1-bit and colour sources.
+void bitWidthCases() {
+    for (int df : {0, 1})
+        for (int sf : {0, 1, 32})
+            for (int width : {1, 7, 8, 9, 31, 32, 33, 63, 64, 65})
+                for (int offset = 0; offset < 8; offset += 3)
+                    for (DWORD rop : {SRCCOPY, SRCINVERT}) {
+                        std::string name = "width " + std::to_string(width) + " at " + std::to_string(offset) + " " +
+                                           formatName(sf) + "->" + formatName(df) +
+                                           (rop == SRCCOPY ? " SRCCOPY" : " SRCINVERT");
+                        Random random(name);
+                        Image source, dest;
+                        make(source, sf, 80, 2);
+                        make(dest, df, 80, 2);
+                        fill(source, random);
+                        plantWhiteAndBlack(source, random);
+                        fill(dest, random);
+                        BitBlt(dest.dc, offset, 0, width, 2, source.dc, 7 - offset, 0, rop);
+                        report(name, dump(dest));
+                    }
+}
+
 // Monochrome conversions with the contexts' colours changed: the source's
 // background decides which colour pixels become 1; the destination's background
 // and text colours are what 1 and 0 become. Colour-to-colour copies ignore both.
@@ -562,6 +585,7 @@ void randomSequenceCases() {
 
 int main() {
     ropCases();
+    bitWidthCases();
     monochromeCases();
     clippingCases();
     overlapCases();
