@@ -228,12 +228,8 @@ void Game::giveScriptedInput() {
     while (scriptNext_ < script.size() && script[scriptNext_].frame <= frame_) {
         const KeyEvent& e = script[scriptNext_++];
         if (e.frame != frame_) continue;
-#ifdef _WIN32
-        // Posted key messages do not change a Windows thread's keyboard state.
-        host_.setKeyState(e.virtualKey, e.down);
-#else
-        host_.postKey(e.virtualKey, e.down);
-#endif
+        if (settings_.keysAsMessages) host_.postKey(e.virtualKey, e.down);
+        else host_.setKeyState(e.virtualKey, e.down);
     }
 }
 

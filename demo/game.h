@@ -23,6 +23,9 @@ struct GameSettings {
     int32_t depth = 32;
     int32_t frames = 600;         // 0: no limit
     bool scriptedInput = true;    // play the input script
+    // Give the script's keys as key messages (which the frame loop dispatches
+    // between frames) rather than setting the keyboard state at once.
+    bool keysAsMessages = true;
     std::vector<int32_t> shots;   // frames to picture (the last one always)
     std::string outDir = "out/demo";
 };

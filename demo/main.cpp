@@ -67,6 +67,15 @@ int main(int argc, char** argv) {
         settings.frames = 600;
     }
     settings.scriptedInput = !live || options.scripted;
+#ifdef _WIN32
+    // Posted key messages do not change a Windows thread's keyboard state.
+    settings.keysAsMessages = false;
+#else
+    // Headless, the manual clock leaves many passes between frames, so every key
+    // message is dispatched before the next frame. A window runs on the real
+    // clock, where a slow frame could start before its message is taken.
+    settings.keysAsMessages = !live;
+#endif
 
     demo::Game game(host, settings);
     std::unique_ptr<demo::LiveView> view;

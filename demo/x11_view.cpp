@@ -192,21 +192,22 @@ private:
 
 }  // namespace
 
+// The connection liveViewPossible made, kept for openLiveView: a server may
+// reset when its last client leaves, and refuse the next one for a moment.
+Display* gDisplay = nullptr;
+
 bool liveViewPossible() {
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') return false;
-    Display* display = XOpenDisplay(name);
-    if (display == nullptr) return false;
-    XCloseDisplay(display);
-    return true;
+    if (gDisplay == nullptr) gDisplay = XOpenDisplay(name);
+    return gDisplay != nullptr;
 }
 
 std::unique_ptr<LiveView> openLiveView(standin::Host& host, const standin::Window& window,
                                        std::function<void()> onClose) {
-    const char* name = std::getenv("DISPLAY");
-    if (name == nullptr || *name == '\0') return nullptr;
-    Display* display = XOpenDisplay(name);
-    if (display == nullptr) return nullptr;
+    if (!liveViewPossible()) return nullptr;
+    Display* display = gDisplay;
+    gDisplay = nullptr;
     return std::make_unique<X11View>(display, host, window, std::move(onClose));
 }
 
