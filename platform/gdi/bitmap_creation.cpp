@@ -77,9 +77,9 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     }
 }
 
-// A device-dependent bitmap: monochrome (1 bit), or 24 or 32 bits per pixel; its
-// rows in `bits`, if given, are padded to 2 bytes. An empty size gives the
-// default 1x1 monochrome bitmap.
+// A device-dependent bitmap: monochrome (1 bit) or 32 bits per pixel, the two
+// kinds a memory context accepts; its rows in `bits`, if given, are padded to 2
+// bytes. An empty size gives the default 1x1 monochrome bitmap.
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
     try {
         std::lock_guard<std::mutex> hold(gdiLock());
@@ -88,7 +88,6 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
         PixelFormat format;
         switch (bitsPerPixel) {
             case 1: format = PixelFormat::Mono; break;
-            case 24: format = PixelFormat::Rgb24; break;
             case 32: format = PixelFormat::Rgb32; break;
             default: return nullptr;
         }

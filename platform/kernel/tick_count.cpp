@@ -4,6 +4,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "kernel/tick_source.h"
 #include "win32sub_control.h"
 
 namespace {
@@ -23,15 +24,23 @@ ManualClock& tickClock() {
 
 }  // namespace
 
+namespace win32sub {
+
+DWORD currentTicks() {
+    ManualClock& c = tickClock();
+    if (c.manual.load()) return c.ticks.load();
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+}  // namespace win32sub
+
 extern "C" {
 
 // Milliseconds since an arbitrary start, wrapping at 2^32.
 DWORD GetTickCount(void) {
     ManualClock& c = tickClock();
-    if (!c.manual.load()) {
-        auto now = std::chrono::steady_clock::now().time_since_epoch();
-        return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-    }
+    if (!c.manual.load()) return win32sub::currentTicks();
     Win32SubTickHook hook;
     void* context;
     {

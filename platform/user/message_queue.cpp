@@ -1,6 +1,7 @@
 // The per-thread message queue: filled by the control API, read by PeekMessageA.
 #include <algorithm>
 
+#include "kernel/tick_source.h"
 #include "user/thread_input.h"
 
 using namespace win32sub;
@@ -23,7 +24,8 @@ bool matches(const MSG& msg, HWND window, UINT first, UINT last) {
 
 extern "C" {
 
-// Appends a message to the calling thread's queue, stamped with the tick count.
+// Appends a message to the calling thread's queue, stamped with the tick count
+// (read without running the manual clock's hook).
 void Win32SubPostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     try {
         MSG msg{};
@@ -31,7 +33,7 @@ void Win32SubPostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         msg.message = message;
         msg.wParam = wParam;
         msg.lParam = lParam;
-        msg.time = GetTickCount();
+        msg.time = currentTicks();
         threadInput().queue.push_back(msg);
     } catch (...) {
     }

@@ -495,9 +495,10 @@ void orientationCases() {
         }
 }
 
-// A monochrome bitmap made from bits (rows padded to 2 bytes) shown in colour.
+// Device-dependent bitmaps made from bits (rows padded to 2 bytes) shown in colour.
 void createBitmapCases() {
-    const uint8_t bits[] = {0xF0, 0x0F, 0xAA, 0x55, 0x33, 0xCC, 0x81, 0x7E, 0x00, 0xFF, 0x18, 0x24};
+    const uint8_t bits[] = {0xF0, 0x0F, 0xAA, 0x55, 0x33, 0xCC, 0x81, 0x7E, 0x00, 0xFF, 0x18, 0x24,
+                            0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C};
     for (int width : {9, 16}) {
         HBITMAP mono = CreateBitmap(width, 6, 1, 1, bits);
         HDC dc = CreateCompatibleDC(nullptr);
@@ -510,6 +511,16 @@ void createBitmapCases() {
         DeleteDC(dc);
         DeleteObject(mono);
     }
+    HBITMAP colour = CreateBitmap(3, 2, 1, 32, bits);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, colour);
+    Image dest;
+    make(dest, 32, 3, 2);
+    BitBlt(dest.dc, 0, 0, 3, 2, dc, 0, 0, SRCCOPY);
+    report("createbitmap 32 bits", dump(dest) + " " + hex32(GetPixel(dc, 1, 1)));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(colour);
 }
 
 // The mask and masked-copy sequence the library performs, at each depth.

@@ -39,6 +39,14 @@ TEST_F(ManualClock, HookRunsBeforeEachReadAnswers) {
     EXPECT_EQ(GetTickCount(), 110u);
     Win32SubSetTickHook(nullptr, nullptr);
     EXPECT_EQ(GetTickCount(), 110u);
+    // Posting a message stamps it with the time but runs no hook.
+    Win32SubSetTickHook(&advanceBy, &step);
+    Win32SubPostMessage(nullptr, WM_USER, 0, 0);
+    Win32SubSetTickHook(nullptr, nullptr);
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.time, 110u);
+    EXPECT_EQ(GetTickCount(), 110u);
     // The monotonic clock does not run the hook.
     Win32SubSetTickHook(&advanceBy, &step);
     Win32SubUseManualClock(FALSE);
