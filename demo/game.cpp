@@ -462,8 +462,12 @@ void Game::savePicture(int32_t frame) {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%04d.png", frame);
     std::string path = (std::filesystem::path(settings_.outDir) / name).string();
-    if (window_->savePng(path)) pictures_.push_back(path);
-    else std::fprintf(stderr, "demo: cannot write %s\n", path.c_str());
+    if (window_->savePng(path)) {
+        pictures_.push_back(path);
+    } else {
+        std::fprintf(stderr, "demo: cannot write %s\n", path.c_str());
+        ++failedPictures_;
+    }
     lastSaved_ = frame;
 }
 
@@ -486,7 +490,7 @@ int Game::finish() {
     releaseSpritePictures(host_, pics_);
     standin::LifetimeReport report = host_.lifetimeReport();
     for (const std::string& problem : report.problems) std::fprintf(stderr, "demo: lifetime problem: %s\n", problem.c_str());
-    return static_cast<int>(report.problems.size());
+    return static_cast<int>(report.problems.size()) + failedPictures_;
 }
 
 }  // namespace demo

@@ -49,7 +49,8 @@ public:
     // Plays until the frame limit, Esc, a click or stop().
     void run();
     // Pictures the last frame, closes the surface and drops every reference the
-    // game holds. Returns the number of lifetime problems the host found.
+    // game holds. Returns the number of lifetime problems the host found plus
+    // the number of pictures that could not be written.
     int finish();
 
     // Ends the frame loop after the current pass.
@@ -156,6 +157,7 @@ private:
     int32_t blue_ = 0, red_ = 0, pops_ = 0, scorePoints_ = 0, hits_ = 0;
     std::vector<std::string> pictures_;
     int32_t lastSaved_ = 0;
+    int failedPictures_ = 0;
 
     // Statistics of the current second of play.
     double workMs_ = 0;

@@ -28,5 +28,11 @@ for name in $names; do
         echo "differs: $name"
     fi
 done
+# Equal pictures prove nothing if the game shows the same picture all along.
+distinct=$(for f in "$work"/native/*.png; do [ -f "$f" ] && cksum <"$f"; done | sort -u | wc -l)
+if [ "$compared" -gt 1 ] && [ "$distinct" -lt 2 ]; then
+    echo "the native pictures are all alike: nothing moved"
+    status=1
+fi
 echo "demo pictures: $compared compared, $differ differ"
 [ "$status" -eq 0 ] && [ "$compared" -gt 0 ] && [ "$differ" -eq 0 ]
