@@ -45,6 +45,7 @@ using ConvertRow = void (*)(const ConvertContext&, const uint8_t* source, int32_
 constexpr bool isOneBit(PixelFormat f) { return f == PixelFormat::Mono || f == PixelFormat::Pal1; }
 constexpr bool hasColourTable(PixelFormat f) { return f == PixelFormat::Pal1 || f == PixelFormat::Pal8; }
 
+// The stored value of pixel x of a row.
 template <PixelFormat F>
 inline uint32_t readPixel(const uint8_t* row, int32_t x) {
     if constexpr (isOneBit(F)) {
@@ -63,6 +64,7 @@ inline uint32_t readPixel(const uint8_t* row, int32_t x) {
     }
 }
 
+// Writes the stored value of pixel x of a row.
 template <PixelFormat F>
 inline void writePixel(uint8_t* row, int32_t x, uint32_t v) {
     if constexpr (isOneBit(F)) {
@@ -129,11 +131,13 @@ void convertRow(const ConvertContext& c, const uint8_t* source, int32_t sx, int3
     }
 }
 
+// The converters from one source format to every destination format.
 template <PixelFormat S, size_t... D>
 constexpr std::array<ConvertRow, kFormats> convertersFrom(std::index_sequence<D...>) {
     return {&convertRow<S, static_cast<PixelFormat>(D)>...};
 }
 
+// The converters for every pair of formats.
 template <size_t... S>
 constexpr std::array<std::array<ConvertRow, kFormats>, kFormats> converterTable(std::index_sequence<S...>) {
     return {convertersFrom<static_cast<PixelFormat>(S)>(std::make_index_sequence<kFormats>())...};
@@ -155,6 +159,7 @@ struct Rop {
     RopMasks forPattern[2];  // all-0 and all-1 pattern bytes
 };
 
+// Decodes the operation byte of a raster-operation code into its masks.
 Rop decodeRop(DWORD rop) {
     Rop r{};
     r.code = static_cast<uint8_t>(rop >> 16);
@@ -178,6 +183,7 @@ inline RopMasks masksFor(const Rop& r, uint8_t p) {
     return RopMasks{pick(m0.a0, m1.a0), pick(m0.a1, m1.a1), pick(m0.x0, m1.x0), pick(m0.x1, m1.x1)};
 }
 
+// One byte of the operation's result.
 inline uint8_t apply(const RopMasks& m, uint8_t d, uint8_t s) {
     return static_cast<uint8_t>((d & ((s & m.a1) ^ m.a0)) ^ ((s & m.x1) ^ m.x0));
 }
@@ -187,16 +193,19 @@ inline uint8_t apply(const RopMasks& m, uint8_t d, uint8_t s) {
 using CombineRow = void (*)(const Rop& rop, uint8_t* dest, const uint8_t* source, size_t count,
                             const uint8_t* pattern, size_t patternBytes);
 
+// SRCCOPY: the scratch row as it is.
 void copyBytes(const Rop&, uint8_t* dest, const uint8_t* source, size_t count, const uint8_t*, size_t) {
     std::memmove(dest, source, count);
 }
 
+// An operation of source and destination only.
 void combineWithoutPattern(const Rop& rop, uint8_t* dest, const uint8_t* source, size_t count, const uint8_t*,
                            size_t) {
     const RopMasks m = rop.forPattern[0];
     for (size_t i = 0; i < count; ++i) dest[i] = apply(m, dest[i], source[i]);
 }
 
+// An operation that reads the pattern, whose bytes repeat per pixel.
 void combineWithPattern(const Rop& rop, uint8_t* dest, const uint8_t* source, size_t count,
                         const uint8_t* pattern, size_t patternBytes) {
     RopMasks m[4];

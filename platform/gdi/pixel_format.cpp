@@ -6,6 +6,7 @@
 namespace win32sub {
 namespace {
 
+// Index of the entry nearest to `colour`: least squared distance, lowest index on a tie.
 uint32_t nearestIn(const std::vector<COLORREF>& colours, COLORREF colour) {
     uint32_t best = 0;
     uint32_t bestDistance = UINT32_MAX;

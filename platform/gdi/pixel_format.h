@@ -18,6 +18,7 @@
 
 namespace win32sub {
 
+// The channels of a COLORREF, and a COLORREF from channels.
 inline uint32_t red(COLORREF c) { return c & 0xFFu; }
 inline uint32_t green(COLORREF c) { return (c >> 8) & 0xFFu; }
 inline uint32_t blue(COLORREF c) { return (c >> 16) & 0xFFu; }
@@ -26,12 +27,14 @@ inline COLORREF makeColour(uint32_t r, uint32_t g, uint32_t b) { return r | (g <
 // A 5-bit channel widened to 8 bits.
 inline uint32_t expand5(uint32_t v) { return (v << 3) | (v >> 2); }
 
+// A colour as a 5-5-5 word, and back.
 inline uint32_t toRgb555(COLORREF c) {
     return ((red(c) >> 3) << 10) | ((green(c) >> 3) << 5) | (blue(c) >> 3);
 }
 inline COLORREF fromRgb555(uint32_t v) {
     return makeColour(expand5((v >> 10) & 31u), expand5((v >> 5) & 31u), expand5(v & 31u));
 }
+// A colour as a 0x00RRGGBB value, and back (the top byte ignored).
 inline uint32_t toRgb32(COLORREF c) { return (red(c) << 16) | (green(c) << 8) | blue(c); }
 inline COLORREF fromRgb32(uint32_t v) { return makeColour((v >> 16) & 0xFFu, (v >> 8) & 0xFFu, v & 0xFFu); }
 

@@ -11,6 +11,7 @@ struct DebugText {
     std::string text;
 };
 
+// The process-wide captured text, never destroyed.
 DebugText& debugText() {
     static DebugText* instance = new DebugText();
     return *instance;

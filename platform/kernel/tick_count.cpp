@@ -17,6 +17,7 @@ struct ManualClock {
     void* context = nullptr;
 };
 
+// The process-wide manual clock, never destroyed.
 ManualClock& tickClock() {
     static ManualClock* instance = new ManualClock();
     return *instance;

@@ -12,6 +12,7 @@ struct PhysicalKeys {
     std::atomic<bool> pressedSince[256];
 };
 
+// The process-wide key state, never destroyed.
 PhysicalKeys& physicalKeys() {
     static PhysicalKeys* instance = new PhysicalKeys();
     return *instance;

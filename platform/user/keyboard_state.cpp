@@ -11,11 +11,13 @@ namespace {
 constexpr unsigned kExtendedKey = 1u << 24;  // lParam: right-hand Ctrl or Alt
 constexpr unsigned kRightShiftScan = 0x36;   // lParam bits 16-23 of the right Shift key
 
+// A press: down, and the toggle flipped unless the key was down already.
 void press(BYTE* keys, unsigned vk) {
     if ((keys[vk] & 0x80) == 0) keys[vk] ^= 0x01;
     keys[vk] |= 0x80;
 }
 
+// A release: up, the toggle kept.
 void release(BYTE* keys, unsigned vk) { keys[vk] &= static_cast<BYTE>(~0x80); }
 
 // Sets or clears one key.

@@ -15,6 +15,7 @@ struct WindowTable {
     std::unordered_map<const void*, WNDPROC> procedures;
 };
 
+// The process-wide table of windows, never destroyed.
 WindowTable& windows() {
     static WindowTable* instance = new WindowTable();
     return *instance;
