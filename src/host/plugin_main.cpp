@@ -1,9 +1,13 @@
 // The plug-in's one export: declare the interface version, then register the
-// class before the control, whose declarations name the type Sprite.
+// class before the control, whose declarations name the type Sprite. A host calls
+// it once; one that starts afresh and calls it again has let go of every object,
+// so the process-wide tile picture of the earlier session is forgotten too.
 #include "host/host_routines.h"
 #include "host/records.h"
+#include "raster/tile_picture.h"
 
 SPRITESURFACE_EXPORT void TARNPluginMain(HostResolver resolver) noexcept {
+    forgetTilePicture();
     host::setResolver(resolver);
     host::RegisterPluginVersion(5);
     host::PluginRegisterClass(&gSpriteClass);
