@@ -152,13 +152,13 @@ TEST_F(ComposeTest, AControlSmallerThanItsScreenBufferGetsOnlyWhatLiesInBoth) {
 
 TEST_F(ComposeTest, SpritesFarFromTheScreenTouchNothingOnIt) {
     makeScene();
-    SpriteData* near = newSprite(10, 10, 20, 20, kB);
-    SpriteData* far = newSprite(65536 + 10, 10, 20, 20, kA);  // the same place in 16 bits
+    SpriteData* nearby = newSprite(10, 10, 20, 20, kB);
+    SpriteData* distant = newSprite(65536 + 10, 10, 20, 20, kA);  // the same place in 16 bits
     frame();
-    EXPECT_EQ(far->Visible, 0);
+    EXPECT_EQ(distant->Visible, 0);
     poisonScreen();
-    host.call(far->HostObject, "Close");
-    EXPECT_EQ(near->NeedsRedraw, 0);
+    host.call(distant->HostObject, "Close");
+    EXPECT_EQ(nearby->NeedsRedraw, 0);
     composeFrame(surface);
     EXPECT_TRUE(screenAll(0, 0, 200, 100, kPoison));
 }
