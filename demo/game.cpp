@@ -490,7 +490,8 @@ int Game::finish() {
     releaseSpritePictures(host_, pics_);
     standin::LifetimeReport report = host_.lifetimeReport();
     for (const std::string& problem : report.problems) std::fprintf(stderr, "demo: lifetime problem: %s\n", problem.c_str());
-    return static_cast<int>(report.problems.size()) + failedPictures_;
+    for (const std::string& object : report.alive) std::fprintf(stderr, "demo: still alive: %s\n", object.c_str());
+    return static_cast<int>(report.problems.size() + report.alive.size()) + failedPictures_;
 }
 
 }  // namespace demo

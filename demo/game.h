@@ -49,8 +49,8 @@ public:
     // Plays until the frame limit, Esc, a click or stop().
     void run();
     // Pictures the last frame, closes the surface and drops every reference the
-    // game holds. Returns the number of lifetime problems the host found plus
-    // the number of pictures that could not be written.
+    // game holds. Returns the number of lifetime problems and of objects left
+    // alive that the host found, plus the number of pictures not written.
     int finish();
 
     // Ends the frame loop after the current pass.
