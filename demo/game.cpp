@@ -301,15 +301,18 @@ void Game::respawn() {
 void Game::followPlayer() {
     if (player_ < 0) return;
     const Actor& p = actors_[static_cast<size_t>(player_)];
+    // The view's size as the program sees it: the control's bounds.
+    const int32_t viewWidth = host_.getInteger(control_, "SurfaceWidth");
+    const int32_t viewHeight = host_.getInteger(control_, "SurfaceHeight");
     int32_t scrollX = host_.getInteger(control_, "ScrollX"), scrollY = host_.getInteger(control_, "ScrollY");
     int32_t sx = p.x / kFix - scrollX, sy = p.y / kFix - scrollY;
     int32_t dx = 0, dy = 0;
     if (sx < kMarginX) dx = sx - kMarginX;
-    if (sx + p.size > kScreenWidth - kMarginX) dx = sx + p.size - (kScreenWidth - kMarginX);
+    if (sx + p.size > viewWidth - kMarginX) dx = sx + p.size - (viewWidth - kMarginX);
     if (sy < kMarginY) dy = sy - kMarginY;
-    if (sy + p.size > kScreenHeight - kMarginY) dy = sy + p.size - (kScreenHeight - kMarginY);
-    dx = std::clamp(scrollX + dx, 0, kWorldWidth - kScreenWidth) - scrollX;
-    dy = std::clamp(scrollY + dy, 0, kWorldHeight - kScreenHeight) - scrollY;
+    if (sy + p.size > viewHeight - kMarginY) dy = sy + p.size - (viewHeight - kMarginY);
+    dx = std::clamp(scrollX + dx, 0, std::max(0, kWorldWidth - viewWidth)) - scrollX;
+    dy = std::clamp(scrollY + dy, 0, std::max(0, kWorldHeight - viewHeight)) - scrollY;
     if (dx != 0 || dy != 0) host_.call(control_, "Scroll", dx, dy);
 }
 
