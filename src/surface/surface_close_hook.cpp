@@ -6,8 +6,9 @@
 #include "engine/collision_tracker.h"
 #include "engine/picture_cache.h"
 #include "host/host_routines.h"
-#include "raster/raster_services.h"
+#include "raster/offscreen_image.h"
 #include "sprite/sprite_members.h"
+#include "surface/surface_buffers.h"
 #include "surface/surface_members.h"
 
 namespace {
@@ -40,16 +41,9 @@ extern "C" void surfaceCloseHook(HostObject control) noexcept {
     SurfaceData* surface = surfaceData(control);
     surface->Closed = 1;
     closeSprites(surface);
-    delete surface->Raster;
-    surface->Raster = nullptr;
-    delete surface->ScreenBuffer;
-    surface->ScreenBuffer = nullptr;
-    delete surface->TileBuffer;
-    surface->TileBuffer = nullptr;
-    delete surface->BackdropImage;
-    surface->BackdropImage = nullptr;
-    std::free(surface->GridCells);
-    surface->GridCells = nullptr;
+    // A PaintTile handler closing the surface returns into a fill that still draws
+    // into the TileBuffer: the buffers then go when that fill is over.
+    if (!surface->FillingTiles) releaseSurfaceBuffers(surface);
     if (CollisionTracker* tracker = surface->Collisions) {
         surface->Collisions = nullptr;
         CollisionTracker::release(tracker);

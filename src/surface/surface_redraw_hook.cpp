@@ -1,10 +1,11 @@
 // The redraw hook: shows what the last composition or rebuild left in the
 // ScreenBuffer, building the buffers first when needed. It composes nothing.
 #include "engine/buffers.h"
+#include "engine/wrapping.h"
 #include "host/host_routines.h"
 #include "raster/raster_services.h"
+#include "surface/surface_buffers.h"
 #include "surface/surface_members.h"
-#include "engine/wrapping.h"
 
 // Nothing is drawn in the design environment or on a closed surface.
 extern "C" void surfaceRedrawHook(HostObject control) noexcept {
@@ -18,7 +19,11 @@ extern "C" void surfaceRedrawHook(HostObject control) noexcept {
     if (surface->Closed || surface->Raster == nullptr) return;
     checkSize(surface);
     // A PaintTile handler run by the rebuild may have closed the surface.
-    if (surface->Closed || surface->Raster == nullptr || surface->ScreenBuffer == nullptr) return;
+    if (surface->Closed) {
+        releaseDeferredBuffers(surface);
+        return;
+    }
+    if (surface->ScreenBuffer == nullptr) return;
     WindowTarget* target = surface->Raster->windowTarget(control);
     if (target == nullptr) return;
     surface->Raster->copyToWindow(surface->ScreenBuffer, 0, 0, width, height, target, 0, 0);

@@ -6,6 +6,7 @@
 #include "host/host_routines.h"
 #include "platform_api.h"
 #include "surface/frame_loop.h"
+#include "surface/surface_buffers.h"
 #include "surface/surface_members.h"
 
 namespace {
@@ -55,5 +56,6 @@ extern "C" void surfaceRun(HostObject control) noexcept {
     if (surface->Closed) return;
     host::TARNLockObject(control);
     runLoop(surface);
+    releaseDeferredBuffers(surface);
     host::TARNUnlockObject(control);
 }

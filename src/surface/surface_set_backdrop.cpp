@@ -2,6 +2,7 @@
 #include "engine/buffers.h"
 #include "host/host_routines.h"
 #include "raster/offscreen_image.h"
+#include "surface/surface_buffers.h"
 #include "surface/surface_members.h"
 
 // The new reference is taken before the old one is dropped, so setting the same
@@ -17,4 +18,5 @@ extern "C" void surfaceSetBackdrop(HostObject control, int32_t, HostObject pictu
     surface->BackdropImage = nullptr;
     surface->Backdrop = picture;
     if (host::TARNinRuntime() && surface->TileBuffer != nullptr) rebuildBuffers(surface);
+    releaseDeferredBuffers(surface);
 }

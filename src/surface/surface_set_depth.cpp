@@ -1,6 +1,7 @@
 // The Depth setter: any value maps to one of the supported depths 0, 8, 16, 32.
 #include "engine/buffers.h"
 #include "host/host_routines.h"
+#include "surface/surface_buffers.h"
 #include "surface/surface_members.h"
 
 namespace {
@@ -23,4 +24,5 @@ extern "C" void surfaceSetDepth(HostObject control, int32_t, int32_t value) noex
     if (depth == surface->Depth) return;
     surface->Depth = depth;
     if (host::TARNinRuntime() && surface->TileBuffer != nullptr) rebuildBuffers(surface);
+    releaseDeferredBuffers(surface);
 }

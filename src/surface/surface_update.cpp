@@ -2,6 +2,7 @@
 #include "engine/buffers.h"
 #include "host/host_routines.h"
 #include "surface/frame_loop.h"
+#include "surface/surface_buffers.h"
 #include "surface/surface_members.h"
 
 // Neither tests nor changes Running; the reference held keeps the record valid
@@ -13,5 +14,6 @@ extern "C" void surfaceUpdate(HostObject control) noexcept {
     host::TARNLockObject(control);
     if (surface->Raster != nullptr) checkSize(surface);
     if (!surface->Closed) performFrame(surface);
+    releaseDeferredBuffers(surface);
     host::TARNUnlockObject(control);
 }

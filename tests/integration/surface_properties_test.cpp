@@ -2,6 +2,7 @@
 // Depth, the ClickToStop byte, bounds, Backdrop references, the design
 // environment against run time, and what closing the control lets go of.
 #include <climits>
+#include <functional>
 
 #include "plugin_test.h"
 
@@ -187,6 +188,41 @@ TEST_F(SurfacePropertiesTest, ClosingTheControlLetsGoOfSpritesPicturesAndBackdro
     // A closed surface takes no new backdrop reference.
     host.setPicture(s, "Backdrop", backdrop);
     EXPECT_EQ(host.refCount(backdrop), 1);
+}
+
+// A PaintTile handler that closes the surface returns into the tile fill that
+// raised it; the surface's buffers must outlive that fill and go afterwards.
+TEST_F(SurfacePropertiesTest, ClosingFromPaintTileDuringARebuildIsSafe) {
+    HostObject red = makePicture(16, 16, kRed);
+    const struct {
+        const char* name;
+        bool builtFirst;
+        std::function<void(HostObject)> rebuild;
+    } cases[] = {
+        {"Update", false, [&](HostObject s) { host.call(s, "Update"); }},
+        {"Run", false, [&](HostObject s) { host.call(s, "Run"); }},
+        {"redraw", false, [&](HostObject s) { host.redrawControl(s); }},
+        {"Depth", true, [&](HostObject s) { host.setInteger(s, "Depth", 32); }},
+        {"Backdrop", true, [&](HostObject s) { host.setPicture(s, "Backdrop", red); }},
+    };
+    for (const auto& c : cases) {
+        HostObject s = makeSurface(100, 100);
+        HostObject sprite = makeSprite();
+        host.setPicture(sprite, "Image", makePicture(8, 8, kGreen));
+        host.call(s, "Attach", sprite);
+        if (c.builtFirst) host.call(s, "Update");
+        int frames = 0;
+        int tiles = 0;
+        host.onNextFrame(s, [&](HostObject) { ++frames; });
+        host.onPaintTile(s, [&](HostObject control, HostObject, int32_t, int32_t) {
+            if (++tiles == 1) host.closeControl(control);
+        });
+        c.rebuild(s);
+        EXPECT_TRUE(host.controlClosed(s)) << c.name;
+        EXPECT_GT(tiles, 0) << c.name;
+        EXPECT_EQ(frames, 0) << c.name << ": no frame on the closed surface";
+        EXPECT_EQ(host.refCount(sprite), 1) << c.name;
+    }
 }
 
 }  // namespace
