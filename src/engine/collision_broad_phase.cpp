@@ -77,23 +77,54 @@ void CollisionBroadPhase::buildGrid() {
     shift_ = kMinShift;
     while (shift_ < kMaxShift && (int64_t{1} << shift_) < mean) ++shift_;
 
-    grid_.clear();
     looseList_.clear();
     std::fill(loose_.begin(), loose_.end(), 0);
     movedLoose_ = 0;
+    size_t memberships = 0;
     for (uint32_t k = 0; k < count_; ++k) {
         if (!present_[k]) continue;
-        const CellRange cells = cellsOf(boxes_[k], shift_);
-        if (cells.count() > kMaxCellsPerEntry) {
-            makeLoose(k);
-            continue;
-        }
-        for (int64_t cy = cells.y0; cy <= cells.y1; ++cy)
-            for (int64_t cx = cells.x0; cx <= cells.x1; ++cx) grid_.push_back({cellKey(cx, cy), k});
+        const int64_t cells = cellsOf(boxes_[k], shift_).count();
+        if (cells > kMaxCellsPerEntry) makeLoose(k);
+        else memberships += static_cast<size_t>(cells);
     }
-    std::sort(grid_.begin(), grid_.end(), [](const Membership& a, const Membership& b) {
-        return a.cell != b.cell ? a.cell < b.cell : a.entry > b.entry;
-    });
+    size_t slots = 16;
+    while (slots < 2 * memberships) slots *= 2;
+    cells_.assign(slots, Cell{0, 0, 0});
+    cellEntries_.resize(memberships);
+
+    // Count each cell's entries, give each cell its range, then fill the ranges
+    // from their ends with ascending entries, so that each reads highest first.
+    for (uint32_t k = 0; k < count_; ++k) {
+        if (!present_[k] || loose_[k]) continue;
+        const CellRange r = cellsOf(boxes_[k], shift_);
+        for (int64_t cy = r.y0; cy <= r.y1; ++cy)
+            for (int64_t cx = r.x0; cx <= r.x1; ++cx) ++findCell(cellKey(cx, cy), true)->count;
+    }
+    uint32_t end = 0;
+    for (Cell& cell : cells_) {
+        end += cell.count;
+        cell.start = end;
+    }
+    for (uint32_t k = 0; k < count_; ++k) {
+        if (!present_[k] || loose_[k]) continue;
+        const CellRange r = cellsOf(boxes_[k], shift_);
+        for (int64_t cy = r.y0; cy <= r.y1; ++cy)
+            for (int64_t cx = r.x0; cx <= r.x1; ++cx) cellEntries_[--findCell(cellKey(cx, cy), false)->start] = k;
+    }
+}
+
+CollisionBroadPhase::Cell* CollisionBroadPhase::findCell(uint64_t key, bool insert) {
+    const size_t mask = cells_.size() - 1;
+    size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & mask;
+    for (;; slot = (slot + 1) & mask) {
+        Cell& cell = cells_[slot];
+        if (cell.count == 0) {
+            if (!insert) return nullptr;
+            cell.key = key;
+            return &cell;
+        }
+        if (cell.key == key) return &cell;
+    }
 }
 
 void CollisionBroadPhase::makeLoose(uint32_t k) {
@@ -101,9 +132,9 @@ void CollisionBroadPhase::makeLoose(uint32_t k) {
     looseList_.push_back(k);  // room for every entry was reserved in begin
 }
 
-CollisionBroadPhase::Refresh CollisionBroadPhase::refresh() noexcept {
+CollisionBroadPhase::Refresh CollisionBroadPhase::refresh(uint32_t upTo) noexcept {
     bool changed = false;
-    for (uint32_t k = 0; k < count_; ++k) {
+    for (uint32_t k = 0; k < upTo && k < count_; ++k) {
         CollisionBox box;
         if (!currentBox(static_cast<const SpriteData*>(entries_[k]), &box)) {
             present_[k] = 0;  // the check skips it from now on; no query needs redoing
@@ -157,15 +188,14 @@ const uint32_t* CollisionBroadPhase::candidates(uint32_t i, uint32_t limit, uint
     }
     for (int64_t cy = cells.y0; cy <= cells.y1; ++cy) {
         for (int64_t cx = cells.x0; cx <= cells.x1; ++cx) {
-            const uint64_t key = cellKey(cx, cy);
-            auto first = std::lower_bound(grid_.begin(), grid_.end(), key,
-                                          [](const Membership& m, uint64_t c) { return m.cell < c; });
+            const Cell* cell = findCell(cellKey(cx, cy), false);
+            if (cell == nullptr) continue;
+            const uint32_t* first = cellEntries_.data() + cell->start;
+            const uint32_t* last = first + cell->count;
             // Within a cell the entries descend: skip those at or above the limit.
-            first = std::partition_point(first, grid_.end(), [key, limit](const Membership& m) {
-                return m.cell == key && m.entry >= limit;
-            });
-            for (auto it = first; it != grid_.end() && it->cell == key; ++it) {
-                const uint32_t k = it->entry;
+            first = std::partition_point(first, last, [limit](uint32_t k) { return k >= limit; });
+            for (; first != last; ++first) {
+                const uint32_t k = *first;
                 if (!loose_[k] && present_[k] && overlap(box, boxes_[k])) take(k);
             }
         }

@@ -106,10 +106,13 @@ void CollisionTracker::checkCollisions(void* handler) {
 bool CollisionTracker::testPairs(void* const* entries, uint32_t n, CollisionBroadPhase& broad,
                                  Handler handler) {
     bool useGrid = broad.begin(entries, n);
+    uint64_t exactWork = n;    // pairs that testing every pair would have looked at, plus n
+    uint64_t refreshWork = 0;  // entries re-read after handler calls
     for (uint32_t i = n; i-- > 0;) {
         SpriteData* a = entryAt(entries, i);
         const int32_t groupA = a->Group;  // read once: used for all of A's pairs
         if (groupA == 0 || a->CachedImage == nullptr) continue;
+        exactWork += i;
         // `limit`: every inner entry at or above it has been dealt with. A handler
         // call that moves boxes makes the candidate list stale: query again below j.
         uint32_t limit = i;
@@ -132,12 +135,20 @@ bool CollisionTracker::testPairs(void* const* entries, uint32_t n, CollisionBroa
                 if (!spritesCollide(a, b)) continue;
                 handler(owner->Control, a->HostObject, b->HostObject);
                 if (released_) return false;
-                // The grid must know every box the handler moved, whatever comes next.
-                const auto refresh = useGrid ? broad.refresh() : CollisionBroadPhase::Refresh::Unchanged;
-                if (refresh == CollisionBroadPhase::Refresh::Failed) useGrid = false;
+                // The grid must know every box the handler moved, whatever comes next;
+                // once re-reading the boxes has cost more than testing every pair
+                // would have, the rest of the check tests every pair instead.
+                const bool wasGrid = useGrid;
+                auto refresh = CollisionBroadPhase::Refresh::Unchanged;
+                if (useGrid) {
+                    refreshWork += i + 1;
+                    refresh = refreshWork > exactWork ? CollisionBroadPhase::Refresh::Failed
+                                                      : broad.refresh(i + 1);
+                    useGrid = refresh != CollisionBroadPhase::Refresh::Failed;
+                }
                 if (a->CachedImage == nullptr) break;  // A was closed: its turn ends
-                if (refresh == CollisionBroadPhase::Refresh::Unchanged) continue;
-                limit = j;
+                if (!wasGrid || (useGrid && refresh == CollisionBroadPhase::Refresh::Unchanged)) continue;
+                limit = j;  // query again, or go on testing every pair, below j
                 requery = true;
                 break;
             }

@@ -13,7 +13,8 @@ public:
     // A tracker in its initial state, or null when it cannot be allocated.
     static CollisionTracker* create(SurfaceData* owner);
     // Destroys the tracker; when called from inside its own check (a handler that
-    // closes the surface), the check finishes safely and the tracker goes then.
+    // closes the surface), the check ends at once, drops its snapshot references
+    // and deletes the tracker as it unwinds.
     static void release(CollisionTracker* tracker);
 
     virtual ~CollisionTracker();
