@@ -121,6 +121,18 @@ TEST_F(FrameLoopTest, StopFromAMessageHandlerEndsTheLoop) {
     EXPECT_EQ(frames, 3);
 }
 
+TEST_F(FrameLoopTest, RunAndUpdateHoldAReferenceOnTheControlWhileTheyRun) {
+    makeCountingSurface();
+    const int outside = host.refCount(surface);
+    std::vector<int> inside;
+    onFrame = [&] { inside.push_back(host.refCount(surface)); };
+    stopAt = 1;
+    host.call(surface, "Run");
+    host.call(surface, "Update");
+    EXPECT_EQ(inside, (std::vector<int>{outside + 1, outside + 1}));
+    EXPECT_EQ(host.refCount(surface), outside);
+}
+
 // Where the program closes the surface while its loop runs.
 enum class CloseFrom { NextFrame, Collision, Message };
 
