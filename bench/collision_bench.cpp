@@ -1,0 +1,147 @@
+// CollisionTracker::checkCollisions over every member, 32 x 32 discs, against the
+// plain nested loops with a per-pixel mask read and against the word-parallel
+// pair test over every pair without a broad phase. The handler does nothing.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_common.h"
+#include "engine/collision_tracker.h"
+#include "engine/sprites_collide.h"
+#include "host/host_routines.h"
+#include "raster/offscreen_image.h"
+#include "ratio_table.h"
+#include "reference/plain_collision.h"
+
+namespace bench {
+namespace {
+
+void lockObject(HostObject) {}
+void unlockObject(HostObject) {}
+void* resolveLocks(const char* name) {
+    if (std::string(name) == "TARNLockObject") return reinterpret_cast<void*>(&lockObject);
+    if (std::string(name) == "TARNUnlockObject") return reinterpret_cast<void*>(&unlockObject);
+    return nullptr;
+}
+
+long gCalls = 0;
+void onCollision(HostObject, HostObject, HostObject) {
+    ++gCalls;
+}
+void* handler() {
+    return reinterpret_cast<void*>(&onCollision);
+}
+
+struct CollisionCase {
+    const char* name;
+    uint32_t count;
+    int32_t field;
+};
+
+const CollisionCase kCases[] = {
+    {"sparse/100", 100, 2000},
+    {"sparse/1000", 1000, 2000},
+    {"dense/100", 100, 256},
+    {"dense/1000", 1000, 256},
+};
+
+struct CollisionScene {
+    reference::DiscScene discs;
+    SurfaceData surface{};
+    CollisionTracker* tracker = nullptr;
+    reference::PlainCollisionTracker plain;
+};
+
+std::string caseName(const CollisionCase& c, const char* variant) {
+    return std::string("collision/") + c.name + "/" + variant;
+}
+
+// The group rule and the pair test of the nested loops, every pair, on the library's word test.
+void wordPairsEveryPair(const std::vector<SpriteData*>& members, HostObject control) {
+    auto raise = reinterpret_cast<void (*)(HostObject, HostObject, HostObject)>(handler());
+    const std::vector<SpriteData*>& snapshot = members;
+    for (SpriteData* s : snapshot) host::TARNLockObject(s->HostObject);
+    for (size_t i = snapshot.size(); i-- > 0;) {
+        SpriteData* a = snapshot[i];
+        const int32_t groupA = a->Group;
+        if (groupA == 0 || a->CachedImage == nullptr) continue;
+        for (size_t j = i; j-- > 0;) {
+            SpriteData* b = snapshot[j];
+            if (b->CachedImage == nullptr) continue;
+            const int32_t groupB = b->Group;
+            if (groupA >= 0 && groupB >= 0 && groupA == groupB) continue;
+            if (!spritesCollide(a, b)) continue;
+            raise(control, a->HostObject, b->HostObject);
+            if (a->CachedImage == nullptr) break;
+        }
+    }
+    for (SpriteData* s : snapshot) host::TARNUnlockObject(s->HostObject);
+}
+
+CollisionScene& sceneFor(const CollisionCase& c) {
+    static std::vector<std::unique_ptr<CollisionScene>> scenes(std::size(kCases));
+    const size_t index = static_cast<size_t>(&c - kCases);
+    if (scenes[index]) return *scenes[index];
+    auto scene = std::make_unique<CollisionScene>();
+    reference::buildDiscScene(scene->discs, c.count, c.field, 32, 1234);
+    scene->surface.Control = &scene->surface;
+    scene->tracker = CollisionTracker::create(&scene->surface);
+    for (SpriteData& s : scene->discs.sprites) {
+        scene->tracker->addSprite(&s);
+        scene->plain.addSprite(&s);
+    }
+    // What the scene is: how many pairs' boxes overlap, how many collide.
+    const std::vector<SpriteData>& all = scene->discs.sprites;
+    long boxes = 0, pairs = 0;
+    for (size_t i = 0; i < all.size(); ++i)
+        for (size_t j = 0; j < i; ++j) {
+            ++pairs;
+            if (std::abs(all[i].X - all[j].X) < 32 && std::abs(all[i].Y - all[j].Y) < 32) ++boxes;
+        }
+    gCalls = 0;
+    scene->tracker->checkCollisions(handler());
+    char note[200];
+    std::snprintf(note, sizeof note, "collision %s: %u discs of 32 on %d x %d, %.2f %% of pairs' boxes overlap, %ld collisions raised",
+                  c.name, c.count, c.field, c.field, 100.0 * boxes / pairs, gCalls);
+    addNote(note);
+    scenes[index] = std::move(scene);
+    return *scenes[index];
+}
+
+void registerCase(const CollisionCase& c) {
+    add(caseName(c, "library"), [&c](benchmark::State& state) {
+        host::setResolver(&resolveLocks);
+        CollisionScene& s = sceneFor(c);
+        for (auto _ : state) s.tracker->checkCollisions(handler());
+    });
+    add(caseName(c, "plain"), [&c](benchmark::State& state) {
+        host::setResolver(&resolveLocks);
+        CollisionScene& s = sceneFor(c);
+        for (auto _ : state) s.plain.checkCollisions(handler(), &s.surface);
+    });
+    add(caseName(c, "words_every_pair"), [&c](benchmark::State& state) {
+        host::setResolver(&resolveLocks);
+        CollisionScene& s = sceneFor(c);
+        for (auto _ : state) wordPairsEveryPair(s.plain.members, &s.surface);
+    });
+}
+
+}  // namespace
+
+void registerCollisionBenchmarks() {
+    addSection("collision check over every member, 32 x 32 discs, handler does nothing");
+    for (const CollisionCase& c : kCases) {
+        registerCase(c);
+        const bool large = c.count == 1000;
+        const bool sparse = c.field == 2000;
+        const std::string what = std::string("checkCollisions ") + c.name;
+        addRatio(what + " / plain loops", caseName(c, "library"), caseName(c, "plain"),
+                 large ? (sparse ? 1.0 / 25 : 1.0 / 4) : 1.0);
+        addRatio(what + " / word test, every pair", caseName(c, "library"), caseName(c, "words_every_pair"),
+                 large ? std::nullopt : std::optional<double>(1.0));
+    }
+}
+
+}  // namespace bench

@@ -1,0 +1,187 @@
+// composeFrame on an 800 x 600 surface at Depth 32 over a tiled backdrop with 32 x 32
+// sprites moving 1 to 3 pixels a frame, against SDL2's software full redraw of
+// the same scene (backdrop tiles, then every sprite with an RLE colour key).
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_common.h"
+#include "bench_host.h"
+#include "engine/buffers.h"
+#include "engine/compose_frame.h"
+#include "ratio_table.h"
+#include "raster/offscreen_image.h"
+#include "sprite/sprite_data.h"
+#if BENCH_HAVE_SDL2
+#include "sdl_reference.h"
+#endif
+
+namespace bench {
+namespace {
+
+constexpr int32_t kWidth = 800;
+constexpr int32_t kHeight = 600;
+constexpr int32_t kSize = 32;
+constexpr int32_t kPictures = 4;
+constexpr int32_t kTile = 64;
+
+struct ComposeCase {
+    const char* name;
+    uint32_t count;
+    uint32_t moving;
+};
+
+const ComposeCase kCases[] = {
+    {"100", 100, 100},
+    {"1000", 1000, 1000},
+    {"2000", 2000, 2000},
+    {"1000_10_moving", 1000, 10},
+};
+
+std::string caseName(const ComposeCase& c, const char* variant) {
+    return std::string("compose/") + c.name + "/" + variant;
+}
+
+// The library's surface and its sprites, following the model frame by frame.
+struct LibraryScene {
+    standin::HostObject control = nullptr;
+    SurfaceData* surface = nullptr;
+    std::vector<SceneSprite> model;
+    std::vector<SpriteData*> sprites;  // in model order
+};
+
+// Moves the model one frame and writes the positions into the sprites, as a host program does.
+void moveSprites(LibraryScene& s) {
+    stepSprites(s.model, kWidth, kHeight, kSize);
+    for (size_t k = 0; k < s.model.size(); ++k) {
+        s.sprites[k]->X = s.model[k].x;
+        s.sprites[k]->Y = s.model[k].y;
+    }
+}
+
+LibraryScene& libraryScene(const ComposeCase& c) {
+    static std::vector<std::unique_ptr<LibraryScene>> scenes(std::size(kCases));
+    const size_t index = static_cast<size_t>(&c - kCases);
+    if (scenes[index]) return *scenes[index];
+    standin::Host& host = useStandinHost();
+    auto scene = std::make_unique<LibraryScene>();
+    scene->control = newSurface(kWidth, kHeight, 32);
+    scene->surface = surfaceData(scene->control);
+    standin::HostObject backdrop = backdropPicture(kTile, kTile);
+    host.setPicture(scene->control, "Backdrop", backdrop);
+    host.unlock(backdrop);
+    std::vector<standin::HostObject> pictures;
+    for (int32_t k = 0; k < kPictures; ++k) pictures.push_back(spritePicture(kSize, 100 + k));
+    scene->model = sceneSprites(c.count, c.moving, kWidth, kHeight, kSize, kPictures, 77);
+    for (const SceneSprite& m : scene->model) {
+        standin::HostObject sprite =
+            host.call<standin::HostObject>(scene->control, "NewSprite", pictures[m.picture], m.x, m.y);
+        host.setInteger(sprite, "Priority", m.priority);
+        scene->sprites.push_back(spriteData(sprite));  // the one reference stays with the scene
+    }
+    for (standin::HostObject p : pictures) host.unlock(p);
+    checkSize(scene->surface);
+    composeFrame(scene->surface);
+    scenes[index] = std::move(scene);
+    return *scenes[index];
+}
+
+#if BENCH_HAVE_SDL2
+// SDL's twin of a scene: the same images as surfaces, redrawn in full each frame.
+struct SdlScene {
+    SDL_Surface* screen = nullptr;
+    SDL_Surface* backdrop = nullptr;
+    std::vector<SDL_Surface*> pictures;
+    std::vector<SceneSprite> model;
+};
+
+SdlScene& sdlScene(const ComposeCase& c, int32_t screenDepth) {
+    static std::vector<std::unique_ptr<SdlScene>> scenes(2 * std::size(kCases));
+    const size_t index = 2 * static_cast<size_t>(&c - kCases) + (screenDepth == 24 ? 1 : 0);
+    if (scenes[index]) return *scenes[index];
+    LibraryScene& library = libraryScene(c);
+    auto scene = std::make_unique<SdlScene>();
+    scene->screen = sdlBlank(kWidth, kHeight, screenDepth);
+    scene->backdrop = sdlCopyOf(*library.surface->BackdropImage);
+    // The cached images in the order of the pictures the model names.
+    scene->pictures.assign(kPictures, nullptr);
+    for (size_t k = 0; k < library.model.size(); ++k) {
+        SDL_Surface*& p = scene->pictures[library.model[k].picture];
+        if (p != nullptr) continue;
+        p = sdlCopyOf(*library.sprites[k]->CachedImage);
+        SDL_SetSurfaceRLE(p, 1);
+    }
+    for (SDL_Surface*& p : scene->pictures)
+        if (p == nullptr) p = scene->pictures[library.model[0].picture];
+    scene->model = sceneSprites(c.count, c.moving, kWidth, kHeight, kSize, kPictures, 77);
+    scenes[index] = std::move(scene);
+    return *scenes[index];
+}
+
+// One full software redraw: the backdrop tiled over the screen, then every sprite.
+void fullRedraw(SdlScene& s) {
+    for (int32_t y = 0; y < kHeight; y += kTile)
+        for (int32_t x = 0; x < kWidth; x += kTile) {
+            SDL_Rect to{x, y, kTile, kTile};
+            SDL_BlitSurface(s.backdrop, nullptr, s.screen, &to);
+        }
+    for (const SceneSprite& m : s.model) {
+        SDL_Rect to{m.x, m.y, kSize, kSize};
+        SDL_BlitSurface(s.pictures[m.picture], nullptr, s.screen, &to);
+    }
+}
+#endif
+
+void registerCase(const ComposeCase& c) {
+    for (const bool present : {false, true}) {
+        add(caseName(c, present ? "library" : "library_no_window"), [&c, present](benchmark::State& state) {
+            LibraryScene& s = libraryScene(c);
+            useStandinHost(present);
+            for (auto _ : state) {
+                moveSprites(s);
+                composeFrame(s.surface);
+            }
+            useStandinHost();
+        });
+    }
+#if BENCH_HAVE_SDL2
+    for (const int32_t depth : {32, 24}) {
+        add(caseName(c, depth == 32 ? "sdl_full_redraw" : "sdl_full_redraw_24"), [&c, depth](benchmark::State& state) {
+            SdlScene& s = sdlScene(c, depth);
+            for (auto _ : state) {
+                stepSprites(s.model, kWidth, kHeight, kSize);
+                fullRedraw(s);
+                benchmark::ClobberMemory();
+            }
+        });
+    }
+#endif
+}
+
+}  // namespace
+
+void registerCompositionBenchmarks() {
+    addSection("frame composition, 800 x 600 at Depth 32 (24-bit buffers), tiled backdrop, 32 x 32 sprites");
+    addNote("compose: library_no_window composes into the ScreenBuffer and presents to a window without a device context;"
+            " library also copies the changed cells to the window. SDL redraws into XRGB8888 (and, _24, into B-G-R bytes).");
+    for (const ComposeCase& c : kCases) {
+        registerCase(c);
+#if BENCH_HAVE_SDL2
+        const bool fewMoving = c.moving < c.count;
+        std::optional<double> limit;
+        if (fewMoving) limit = 0.05;
+        else if (c.count >= 1000) limit = 1.5;
+        const std::string what = std::string("composeFrame ") + c.name;
+        addRatio(what + " / SDL2 full redraw", caseName(c, "library_no_window"), caseName(c, "sdl_full_redraw"), limit);
+        addRatio(what + " / SDL2 full redraw into 24-bit", caseName(c, "library_no_window"),
+                 caseName(c, "sdl_full_redraw_24"));
+        addRatio(what + " with window copy / SDL2 full redraw", caseName(c, "library"), caseName(c, "sdl_full_redraw"));
+#else
+        addRatio(std::string("composeFrame ") + c.name + " with window copy / without", caseName(c, "library"),
+                 caseName(c, "library_no_window"));
+#endif
+    }
+}
+
+}  // namespace bench

@@ -1,0 +1,165 @@
+// maskedCopy of a masked sprite image onto a 640 x 480 buffer at many positions
+// fully inside, against memcpy of the same rows and SDL2's colour-key blits.
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_common.h"
+#include "bench_host.h"
+#include "ratio_table.h"
+#include "raster/image_mask.h"
+#include "raster/raster_services.h"
+#if BENCH_HAVE_SDL2
+#include "sdl_reference.h"
+#endif
+
+namespace bench {
+namespace {
+
+constexpr int32_t kBufferWidth = 640;
+constexpr int32_t kBufferHeight = 480;
+constexpr int kPositions = 256;
+
+struct Position {
+    int32_t x, y;
+};
+
+// One source depth onto one destination: the library's images and SDL's twins.
+struct CopyScene {
+    RasterServices raster;
+    std::unique_ptr<OffscreenImage> source;
+    std::unique_ptr<OffscreenImage> destination;
+    std::vector<Position> positions;
+#if BENCH_HAVE_SDL2
+    SDL_Surface* keyed = nullptr;
+    SDL_Surface* rle = nullptr;
+    SDL_Surface* target = nullptr;
+#endif
+};
+
+struct CopyCase {
+    const char* name;
+    int32_t sourceDepth;
+    bool pictureDestination;  // a 32-bit store made from a picture instead of a blank one
+};
+
+const CopyCase kCases[] = {
+    {"d8", 8, false},
+    {"d16", 16, false},
+    {"d32to24", 32, false},  // what Depth 32 does: 32-bit pictures onto 24-bit buffers
+    {"d32to32", 32, true},
+};
+
+std::string caseName(const CopyCase& c, int32_t size, const char* variant) {
+    return "masked/" + std::to_string(size) + "/" + c.name + "/" + variant;
+}
+
+CopyScene& sceneFor(const CopyCase& c, int32_t size) {
+    static std::vector<std::unique_ptr<CopyScene>> scenes;
+    static std::vector<std::string> keys;
+    const std::string key = caseName(c, size, "");
+    for (size_t k = 0; k < keys.size(); ++k)
+        if (keys[k] == key) return *scenes[k];
+
+    standin::Host& host = useStandinHost();
+    auto scene = std::make_unique<CopyScene>();
+    standin::HostObject picture = spritePicture(size, 11);
+    scene->source.reset(scene->raster.imageFromPicture(picture, static_cast<int16_t>(c.sourceDepth), true));
+    host.unlock(picture);
+    if (c.pictureDestination) {
+        standin::HostObject ground = backdropPicture(kBufferWidth, kBufferHeight);
+        scene->destination.reset(scene->raster.imageFromPicture(ground, 32, false));
+        host.unlock(ground);
+    } else {
+        scene->destination.reset(scene->raster.blankImage(kBufferWidth, kBufferHeight,
+                                                          static_cast<int16_t>(c.sourceDepth)));
+    }
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int32_t> x(0, kBufferWidth - size), y(0, kBufferHeight - size);
+    for (int k = 0; k < kPositions; ++k) scene->positions.push_back({x(random), y(random)});
+
+#if BENCH_HAVE_SDL2
+    scene->keyed = sdlCopyOf(*scene->source);
+    scene->rle = sdlCopyOf(*scene->source);
+    SDL_SetSurfaceRLE(scene->rle, 1);
+    scene->target = sdlBlank(kBufferWidth, kBufferHeight, scene->destination->depth);
+    // The references must do the same work: one copy of each into a cleared
+    // buffer must give the library's pixels.
+    OffscreenImage& d = *scene->destination;
+    for (SDL_Surface* s : {scene->keyed, scene->rle}) {
+        for (int32_t r = 0; r < d.height; ++r) std::memset(d.row(r), 0, static_cast<size_t>(d.stride));
+        std::memset(scene->target->pixels, 0, static_cast<size_t>(scene->target->pitch) * scene->target->h);
+        scene->raster.maskedCopy(scene->source.get(), 0, 0, size, size, &d, 40, 30);
+        SDL_Rect from{0, 0, size, size}, to{40, 30, size, size};
+        SDL_BlitSurface(s, &from, scene->target, &to);
+        if (!samePixels(scene->target, d, 0, 0, d.width, d.height))
+            addNote("warning: SDL " + std::string(s == scene->rle ? "RLE" : "key") + " blit differs from maskedCopy in " +
+                    key);
+    }
+#endif
+    keys.push_back(key);
+    scenes.push_back(std::move(scene));
+    return *scenes.back();
+}
+
+void registerCase(const CopyCase& c, int32_t size) {
+    add(caseName(c, size, "library"), [c, size](benchmark::State& state) {
+        useStandinHost();
+        CopyScene& s = sceneFor(c, size);
+        size_t k = 0;
+        for (auto _ : state) {
+            const Position& p = s.positions[k++ % kPositions];
+            s.raster.maskedCopy(s.source.get(), 0, 0, size, size, s.destination.get(), p.x, p.y);
+            benchmark::ClobberMemory();
+        }
+    });
+    add(caseName(c, size, "memcpy"), [c, size](benchmark::State& state) {
+        CopyScene& s = sceneFor(c, size);
+        const size_t bytes = static_cast<size_t>(size) * s.destination->bytesPerPixel();
+        size_t k = 0;
+        for (auto _ : state) {
+            const Position& p = s.positions[k++ % kPositions];
+            for (int32_t r = 0; r < size; ++r)
+                std::memcpy(s.destination->row(p.y + r) + static_cast<size_t>(p.x) * s.destination->bytesPerPixel(),
+                            s.source->row(r), bytes);
+            benchmark::ClobberMemory();
+        }
+    });
+#if BENCH_HAVE_SDL2
+    for (const bool rle : {false, true}) {
+        add(caseName(c, size, rle ? "sdl_rle" : "sdl_key"), [c, size, rle](benchmark::State& state) {
+            CopyScene& s = sceneFor(c, size);
+            SDL_Surface* from = rle ? s.rle : s.keyed;
+            size_t k = 0;
+            for (auto _ : state) {
+                const Position& p = s.positions[k++ % kPositions];
+                SDL_Rect source{0, 0, size, size}, to{p.x, p.y, size, size};
+                SDL_BlitSurface(from, &source, s.target, &to);
+                benchmark::ClobberMemory();
+            }
+        });
+    }
+#endif
+}
+
+}  // namespace
+
+void registerMaskedCopyBenchmarks() {
+    addSection("masked copy of a sprite (about 32 % white) onto 640 x 480, positions fully inside");
+    for (const int32_t size : {64, 32}) {
+        for (const CopyCase& c : kCases) {
+            registerCase(c, size);
+            const std::string what = "maskedCopy " + std::to_string(size) + "x" + std::to_string(size) + " " + c.name;
+            addRatio(what + " / memcpy rows", caseName(c, size, "library"), caseName(c, size, "memcpy"),
+                     size == 64 ? 1.1 : 1.3);
+#if BENCH_HAVE_SDL2
+            addRatio(what + " / SDL2 RLE blit", caseName(c, size, "library"), caseName(c, size, "sdl_rle"), 1.0);
+            addRatio(what + " / SDL2 key blit", caseName(c, size, "library"), caseName(c, size, "sdl_key"));
+#endif
+        }
+    }
+}
+
+}  // namespace bench
