@@ -26,7 +26,8 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive $line -q
 }
 
-# Packages of the everyday native build and its tests.
-NATIVE_PACKAGES=(cmake ninja-build g++ googletest)
+# Packages of the everyday native build and its tests (X11 and Xvfb for the
+# demo's window and its screenshot test).
+NATIVE_PACKAGES=(cmake ninja-build g++ googletest libx11-dev xvfb)
 # 32-bit Linux, the Windows cross build and Wine to run its tests.
 CROSS_PACKAGES=(g++-multilib g++-mingw-w64-i686 wine wine32:i386)
