@@ -3,6 +3,7 @@
 
 #include "host/records.h"
 
+// The record lies at the dataOffset that the host wrote into the control record.
 SurfaceData* surfaceData(HostObject control) {
     return instanceData<SurfaceData>(control, gSurfaceControl.dataOffset);
 }
