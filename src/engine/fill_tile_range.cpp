@@ -37,7 +37,8 @@ void layBackdrop(SurfaceData* surface, int64_t left, int64_t top, int64_t width,
 }  // namespace
 
 // Tiles outside the TileBuffer raise their event all the same; their position is
-// pinned just outside the image, so that nothing of them lands in it.
+// pinned just outside the image, so that nothing of them lands in it. Painting
+// stops when a handler closes the surface.
 void fillTileRange(SurfaceData* surface, int32_t firstColumn, int32_t lastColumn, int32_t firstRow,
                    int32_t lastRow) {
     OffscreenImage* tiles = surface->TileBuffer;
@@ -61,6 +62,11 @@ void fillTileRange(SurfaceData* surface, int32_t firstColumn, int32_t lastColumn
             const int64_t px = std::clamp<int64_t>(px0 + (column - firstColumn) * kTileSize, -kTileSize, maxX);
             tiles->paintTile(handler, surface->Control, static_cast<int32_t>(column), static_cast<int32_t>(row),
                              static_cast<int32_t>(px), static_cast<int32_t>(py));
+            // A handler that closed the surface ends the painting.
+            if (surface->Closed || surface->TileBuffer != tiles) {
+                surface->FillingTiles = wasFilling;
+                return;
+            }
         }
     }
     surface->FillingTiles = wasFilling;

@@ -47,6 +47,7 @@ void rebuildOnce(SurfaceData* surface) {
     }
 
     fillTileBuffer(surface);
+    if (surface->Closed) return;  // a PaintTile handler closed the surface
 
     OffscreenImage* screen = surface->ScreenBuffer;
     if (screen != nullptr && surface->TileBuffer != nullptr)
@@ -73,6 +74,6 @@ void rebuildBuffers(SurfaceData* surface) {
     for (int pass = 0; pass < 2; ++pass) {
         surface->RebuildDeferred = 0;
         rebuildOnce(surface);
-        if (!surface->RebuildDeferred) return;
+        if (!surface->RebuildDeferred || surface->Closed) return;
     }
 }

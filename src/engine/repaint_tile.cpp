@@ -17,6 +17,7 @@ void repaintTile(SurfaceData* surface, int32_t column, int32_t row) {
     const int64_t sx = tx - surface->ScrollX;
     const int64_t sy = ty - surface->ScrollY;
     fillTileRange(surface, column, column, row, row);
+    if (surface->Closed) return;  // the tile's handler closed the surface
 
     OffscreenImage* screen = surface->ScreenBuffer;
     // A tile that reaches the screen has a screen and TileBuffer position within 32 bits.

@@ -29,6 +29,7 @@ void moveTileOrigin(SurfaceData* surface, int32_t& origin, int64_t delta, bool h
     origin = static_cast<int32_t>(moved);
     for (; steps != 0; steps += steps > 0 ? -1 : 1) {
         OffscreenImage* tiles = surface->TileBuffer;
+        if (surface->Closed || tiles == nullptr) return;  // a PaintTile handler closed the surface
         const int16_t shift = steps > 0 ? kTileSize : -kTileSize;
         if (horizontal) {
             tiles->shift(shift, 0);
@@ -71,7 +72,8 @@ void shiftScreen(SurfaceData* surface, int32_t dx, int32_t dy) {
 }  // namespace
 
 // Refused while PaintTile handlers run for this surface (the tiles being painted
-// would move under them). A rebuild asked for by a handler runs at the end.
+// would move under them). A rebuild asked for by a handler runs at the end; a
+// handler that closes the surface ends the scroll.
 void scrollBuffers(SurfaceData* surface, int32_t dx, int32_t dy) {
     if (surface->FillingTiles) return;
     if (surface->TileBuffer == nullptr) rebuildBuffers(surface);
@@ -82,7 +84,8 @@ void scrollBuffers(SurfaceData* surface, int32_t dx, int32_t dy) {
     surface->ScrollX = add32(oldScrollX, dx);
     moveTileOrigin(surface, surface->TileOriginX, dx, true);
     surface->ScrollY = add32(oldScrollY, dy);
-    moveTileOrigin(surface, surface->TileOriginY, dy, false);
+    if (!surface->Closed) moveTileOrigin(surface, surface->TileOriginY, dy, false);
+    if (surface->Closed) return;
 
     OffscreenImage* screen = surface->ScreenBuffer;
     if (screen != nullptr) {

@@ -168,5 +168,26 @@ TEST_F(ScrollTest, HandlersCallingBackWhileTilesArePaintedAreRefusedOrDeferred) 
     EXPECT_EQ(surface->FillingTiles, 0);
 }
 
+TEST_F(ScrollTest, AHandlerThatClosesTheSurfaceWhileTilesArePaintedEndsThePainting) {
+    for (const char* during : {"first build", "scroll", "tile repaint"}) {
+        const std::string what = during;
+        makeScene();
+        newSprite(10, 10, 20, 20, kA);
+        if (what != "first build") host.call(control, "Update");
+        int calls = 0;
+        host.onPaintTile(control, [&](standin::HostObject, standin::HostObject, int32_t, int32_t) {
+            if (++calls == 1) host.closeControl(control);
+        });
+        if (what == "first build") host.call(control, "Update");
+        if (what == "scroll") host.call(control, "Scroll", 65, 65);
+        if (what == "tile repaint") host.call(control, "PaintTile", 1, 1);
+        EXPECT_EQ(calls, 1) << what;
+        EXPECT_EQ(surface->TileBuffer, nullptr) << what;
+        EXPECT_EQ(surface->ScreenBuffer, nullptr) << what;
+        EXPECT_EQ(surface->FillingTiles, 0) << what;
+        closeAll();
+    }
+}
+
 }  // namespace
 }  // namespace scene_test
