@@ -52,6 +52,7 @@ bool CollisionBroadPhase::begin(void* const* entries, uint32_t n) noexcept {
         present_.assign(n, 0);
         loose_.assign(n, 0);
         stamp_.assign(n, 0);
+        extents_.reserve(n);
         looseList_.reserve(n);
         found_.reserve(n);
         query_ = 0;
@@ -65,17 +66,22 @@ bool CollisionBroadPhase::begin(void* const* entries, uint32_t n) noexcept {
 }
 
 void CollisionBroadPhase::buildGrid() {
-    // The cell size follows the entries' mean extent, so that most cover one to four cells.
-    int64_t extentSum = 0, presentCount = 0;
+    // The cell size follows the entries' median extent, so that most cover one to
+    // four cells whatever a few large ones do.
+    extents_.clear();
     for (uint32_t k = 0; k < count_; ++k) {
         if (!present_[k]) continue;
         const CollisionBox& b = boxes_[k];
-        extentSum += std::max(b.right - b.left, b.bottom - b.top);
-        ++presentCount;
+        extents_.push_back(std::max(b.right - b.left, b.bottom - b.top));
     }
-    const int64_t mean = presentCount > 0 ? extentSum / presentCount : 0;
+    int64_t median = 0;
+    if (!extents_.empty()) {
+        auto middle = extents_.begin() + static_cast<std::ptrdiff_t>(extents_.size() / 2);
+        std::nth_element(extents_.begin(), middle, extents_.end());
+        median = *middle;
+    }
     shift_ = kMinShift;
-    while (shift_ < kMaxShift && (int64_t{1} << shift_) < mean) ++shift_;
+    while (shift_ < kMaxShift && (int64_t{1} << shift_) < median) ++shift_;
 
     looseList_.clear();
     std::fill(loose_.begin(), loose_.end(), 0);

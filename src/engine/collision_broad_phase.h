@@ -67,6 +67,7 @@ private:
     uint32_t movedLoose_ = 0;  // entries made loose since the grid was built
     std::vector<Cell> cells_;           // a power of two in size, at least half empty
     std::vector<uint32_t> cellEntries_;  // every cell's entries, cell after cell
+    std::vector<int64_t> extents_;   // scratch of buildGrid
     std::vector<uint32_t> stamp_;   // query number at which an entry was last taken
     uint32_t query_ = 0;
     std::vector<uint32_t> found_;

@@ -103,7 +103,7 @@ void CollisionTracker::checkCollisions(void* handler) {
     if (--depth_ == 0 && released_) delete this;
 }
 
-bool CollisionTracker::testPairs(void* const* entries, uint32_t n, CollisionBroadPhase& broad,
+void CollisionTracker::testPairs(void* const* entries, uint32_t n, CollisionBroadPhase& broad,
                                  Handler handler) {
     bool useGrid = broad.begin(entries, n);
     uint64_t exactWork = n;    // pairs that testing every pair would have looked at, plus n
@@ -134,7 +134,7 @@ bool CollisionTracker::testPairs(void* const* entries, uint32_t n, CollisionBroa
                 if (b->CachedImage == nullptr || !groupsMayCollide(groupA, b->Group)) continue;
                 if (!spritesCollide(a, b)) continue;
                 handler(owner->Control, a->HostObject, b->HostObject);
-                if (released_) return false;
+                if (released_) return;  // the surface closed: touch nothing more
                 // The grid must know every box the handler moved, whatever comes next;
                 // once re-reading the boxes has cost more than testing every pair
                 // would have, the rest of the check tests every pair instead.
@@ -154,5 +154,4 @@ bool CollisionTracker::testPairs(void* const* entries, uint32_t n, CollisionBroa
             }
         }
     }
-    return true;
 }

@@ -32,9 +32,9 @@ protected:
 
 private:
     using Handler = void (*)(HostObject control, HostObject s1, HostObject s2);
-    // The nested loops over a locked snapshot; false when the tracker was released
-    // by the handler (the check must end at once).
-    bool testPairs(void* const* entries, uint32_t n, CollisionBroadPhase& broad, Handler handler);
+    // The nested loops over a locked snapshot; returns at once when a handler
+    // released the tracker.
+    void testPairs(void* const* entries, uint32_t n, CollisionBroadPhase& broad, Handler handler);
     // Copies the members into the list, taking one reference on each; false when
     // the list cannot hold them (nothing is then locked).
     bool takeSnapshot(PointerArray& list);

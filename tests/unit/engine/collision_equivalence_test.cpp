@@ -86,7 +86,7 @@ void recordAndAct(HostObject control, HostObject s1, HostObject s2) {
 
 class CollisionEquivalenceTest : public CollisionFixture {
 protected:
-    // A pool of images around word boundaries, of every density, one without mask.
+    // A pool of images around word boundaries, of every density, one without mask, one large.
     void makePool(std::mt19937& r) {
         const int32_t widths[] = {1, 7, 8, 9, 31, 32, 33, 63, 64, 65, 100, 130};
         const int densities[] = {0, 3, 30, 90, 100};
@@ -99,6 +99,8 @@ protected:
             pool.push_back(keep(reference::makeMaskedImage(w, h, [&](int32_t x, int32_t y) { return bits[y * w + x] != 0; })));
         }
         pool.push_back(keep(reference::makeUnmaskedImage(20, 12)));
+        // Large enough to stay out of the grid and to query by scanning every entry.
+        pool.push_back(keep(reference::makeMaskedImage(2600, 6, [](int32_t x, int32_t y) { return (x * 7 + y * 3) % 10 < 3; })));
     }
 
     // The same scene into both worlds: sprites, spares, members in a random order.

@@ -4,6 +4,7 @@
 
 #include "collision_fixture.h"
 #include "engine/sprites_collide.h"
+#include "raster/image_mask.h"
 
 namespace collision_test {
 namespace {
@@ -68,6 +69,21 @@ TEST_F(SpritesCollideTest, ImagesWithoutMaskAreOpaqueEverywhere) {
     EXPECT_TRUE(spritesCollide(a, sprite(-60, 0, 2, dot)));
     EXPECT_FALSE(spritesCollide(a, sprite(-67, 0, 2, dot)));
     EXPECT_TRUE(spritesCollide(a, sprite(69, 2, 2, plain)));
+}
+
+TEST_F(SpritesCollideTest, PixelsOutsideASmallerMaskCountAsOpaque) {
+    auto image = reference::makeUnmaskedImage(20, 12);
+    image->mask = new ImageMask(10, 6);  // all transparent, covering the top-left part only
+    image->hasMask = true;
+    OffscreenImage* partly = keep(std::move(image));
+    OffscreenImage* dot = keep(makeMaskedImage(1, 1, [](int32_t, int32_t) { return true; }));
+    SpriteData* a = sprite(0, 0, 1, partly);
+    const std::pair<int32_t, int32_t> places[] = {{0, 0}, {9, 5}, {10, 0}, {0, 6}, {19, 11}, {5, 8}};
+    for (auto [x, y] : places) {
+        SpriteData* b = sprite(x, y, 2, dot);
+        EXPECT_EQ(spritesCollide(a, b), x >= 10 || y >= 6) << x << "," << y;
+        EXPECT_EQ(spritesCollide(a, b), plainSpritesCollide(a, b)) << x << "," << y;
+    }
 }
 
 // Every opaque pixel of B is found under a fully opaque A, whatever the alignment:
