@@ -12,6 +12,7 @@
 
 namespace {
 
+// The sprite at index i of the list.
 SpriteData* at(const PointerArray& list, uint32_t i) {
     return static_cast<SpriteData*>(list[i]);
 }

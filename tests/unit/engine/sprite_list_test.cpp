@@ -124,6 +124,20 @@ TEST_F(SpriteListTest, SpritesShowingOnePictureShareOneCountedImage) {
     EXPECT_NE(d->CachedImage, e->CachedImage);
 }
 
+TEST_F(SpriteListTest, WithoutRasterServicesASpriteGetsNoImageAndTheCacheKeepsNoEntry) {
+    host.setRuntime(false);  // the design environment: the open hook makes no raster services
+    makeScene();
+    standin::HostObject picture = makePicture(8, 8, pictures::kRed);
+    const int refs = host.refCount(picture);
+    SpriteData* s = newSprite(0, 0, picture);
+    EXPECT_EQ(s->Surface, surface);
+    EXPECT_EQ(s->CachedImage, nullptr);
+    EXPECT_EQ(surface->Pictures.count, 0u);
+    EXPECT_EQ(host.refCount(picture), refs + 1);  // the sprite's own reference only
+    host.call(s->HostObject, "Close");
+    EXPECT_EQ(host.refCount(picture), refs);
+}
+
 TEST_F(SpriteListTest, CloseBeforeTheBuffersExistErasesNothing) {
     makeScene();
     SpriteData* s = newSprite(0, 0, 8, 8, pictures::kRed);
