@@ -3,8 +3,11 @@
 #include "engine/sprite_list.h"
 #include "surface/surface_members.h"
 
-// Attaches the sprite; nil does nothing.
+// Attaches the sprite; nil does nothing, and so does a closed surface, whose
+// close hook would never release it.
 extern "C" void surfaceAttach(HostObject control, HostObject sprite) noexcept {
     if (control == nullptr || sprite == nullptr) return;
-    attachSprite(surfaceData(control), spriteData(sprite));
+    SurfaceData* surface = surfaceData(control);
+    if (surface->Closed) return;
+    attachSprite(surface, spriteData(sprite));
 }

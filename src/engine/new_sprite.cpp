@@ -6,10 +6,12 @@
 #include "surface/surface_members.h"
 
 // Creates, places and attaches a sprite showing the picture; nil when the host
-// cannot create it or the surface cannot take it (then nothing is left behind).
+// cannot create it or the surface cannot take it (then nothing is left behind),
+// and on a closed surface.
 extern "C" HostObject surfaceNewSprite(HostObject control, HostObject image, int32_t x, int32_t y) noexcept {
     if (control == nullptr) return nullptr;
     SurfaceData* surface = surfaceData(control);
+    if (surface->Closed) return nullptr;  // its close hook would never release the sprite
     HostObject object = host::PluginNewInstance("Sprite");
     if (object == nullptr) return nullptr;
     SpriteData* sprite = spriteData(object);

@@ -1,0 +1,63 @@
+// Replays the fuzzer's seed corpus and every input it once crashed on through
+// the same call-sequence driver, without the fuzzer: each must run to its end
+// and leave the reference balance clean.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "call_sequence.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The files of one input folder beside this test's sources, in name order.
+std::vector<fs::path> inputsIn(const char* folder) {
+    std::vector<fs::path> files;
+    fs::path dir = fs::path(FUZZ_INPUT_ROOT) / folder;
+    if (fs::is_directory(dir))
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+            if (entry.is_regular_file()) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<uint8_t> bytesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void replayFolder(const char* folder, size_t atLeast) {
+    std::vector<fs::path> files = inputsIn(folder);
+    ASSERT_GE(files.size(), atLeast) << "inputs in " << folder;
+    for (const fs::path& file : files) {
+        std::vector<uint8_t> bytes = bytesOf(file);
+        fuzzing::Outcome outcome = fuzzing::runCallSequence(bytes.data(), bytes.size());
+        EXPECT_TRUE(outcome.clean) << folder << "/" << file.filename().string() << ":\n" << outcome.report;
+    }
+}
+
+TEST(FuzzReplay, SeedCorpusRunsClean) {
+    replayFolder("corpus", 1);
+}
+
+TEST(FuzzReplay, FormerCrashesRunClean) {
+    replayFolder("regressions", 0);
+}
+
+TEST(FuzzReplay, EmptyAndTruncatedInputsEnd) {
+    const uint8_t none[1] = {};
+    EXPECT_TRUE(fuzzing::runCallSequence(none, 0).clean);
+    for (const fs::path& file : inputsIn("corpus")) {
+        std::vector<uint8_t> bytes = bytesOf(file);
+        for (size_t cut = 1; cut < bytes.size(); cut += 1 + bytes.size() / 8)
+            EXPECT_TRUE(fuzzing::runCallSequence(bytes.data(), cut).clean) << file.filename().string() << " cut at " << cut;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// Writes the seed corpus: short call sequences that reach each area of the
+// library (frames with collisions, scrolling with tile painting, depth and
+// backdrop changes, failing host routines), each as one file in the folder given.
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "call_sequence.h"
+
+namespace {
+
+using fuzzing::Op;
+
+// One seed's bytes, built action by action.
+struct Seed {
+    std::string name;
+    std::vector<uint8_t> bytes{0};  // nothing withheld from the start
+    Seed& op(Op code, std::initializer_list<uint8_t> operands = {}) {
+        bytes.push_back(static_cast<uint8_t>(code));
+        bytes.insert(bytes.end(), operands);
+        return *this;
+    }
+};
+
+// Operand values, as indices into the driver's tables or coordinate bytes.
+constexpr uint8_t kSize200 = 10, kSize128 = 8, kSize64 = 5, kSize1 = 2, kSize0 = 1;
+constexpr uint8_t kPic8 = 4, kPic64 = 10, kPic32 = 7, kPic1 = 1, kPic0 = 0;
+constexpr uint8_t kDepth8 = 0, kDepth16 = 1, kDepth24 = 2, kDepth32 = 3;
+constexpr uint8_t kWhite = 0, kRed = 2, kBlack = 1;
+// A coordinate byte for small non-negative values: value = byte * 4 - 64.
+constexpr uint8_t at(int value) { return static_cast<uint8_t>((value + 64) / 4); }
+
+std::vector<Seed> seeds() {
+    std::vector<Seed> all;
+    // Three sprites in two groups moving over a surface for a few frames.
+    Seed frames{"frames_and_collisions"};
+    frames.op(Op::NewControl, {kSize200, kSize128, at(0), at(0), 0x03})
+        .op(Op::NewPicture, {kPic8, kPic8, kDepth32, kRed})
+        .op(Op::NewSpriteMethod, {0, 0, at(10), at(10)})
+        .op(Op::NewSpriteMethod, {0, 0, at(14), at(12)})
+        .op(Op::NewSpriteMethod, {0, 0, at(100), at(40)})
+        .op(Op::SetSpriteInteger, {0, 3, 1})
+        .op(Op::SetSpriteInteger, {1, 3, 3})
+        .op(Op::Run, {0, 4, 17, 0, 0, 0, 0, 0, 0, 0, 0})
+        .op(Op::SetSpriteInteger, {2, 0, at(12)})
+        .op(Op::Update, {0, 0, 0})
+        .op(Op::CloseSprite, {1})
+        .op(Op::Update, {0, 0, 0});
+    all.push_back(frames);
+
+    // Tiles painted by the program while the view scrolls, and a repainted tile.
+    Seed scroll{"scroll_and_tiles"};
+    scroll.op(Op::NewControl, {kSize128, kSize128, at(8), at(8), 0x04})
+        .op(Op::NewPicture, {kPic64, kPic64, kDepth16, kBlack})
+        .op(Op::SetBackdrop, {0, 0})
+        .op(Op::Update, {0})
+        .op(Op::Scroll, {0, at(70), at(0)})
+        .op(Op::Scroll, {0, at(-60), at(130)})
+        .op(Op::PaintTileMethod, {0, at(64), at(64)})
+        .op(Op::Redraw, {0});
+    all.push_back(scroll);
+
+    // Depth and backdrop switched on a surface with sprites, pictures of every depth.
+    Seed depth{"depth_and_pictures"};
+    depth.op(Op::NewControl, {kSize64, kSize200, at(0), at(0), 0x00})
+        .op(Op::NewPicture, {kPic32, kPic8, kDepth8, kRed})
+        .op(Op::NewPicture, {kPic1, kPic1, kDepth24, kBlack})
+        .op(Op::NewPicture, {kPic0, kPic8, kDepth32, kRed})
+        .op(Op::NewSpriteMethod, {0, 0, at(0), at(0)})
+        .op(Op::NewSpriteMethod, {0, 1, at(4), at(4)})
+        .op(Op::Update, {0})
+        .op(Op::SetSurfaceInteger, {0, 1, 16})   // Depth 16
+        .op(Op::SetSurfaceInteger, {0, 1, 36})   // Depth INT32_MIN
+        .op(Op::SetSurfaceInteger, {0, 1, 35})   // Depth INT32_MAX
+        .op(Op::SetBackdrop, {0, 0})
+        .op(Op::SetSpriteImage, {0, 1})
+        .op(Op::Update, {0})
+        .op(Op::SetSurfaceInteger, {0, 2, 11})   // SurfaceWidth 256
+        .op(Op::Update, {0});
+    all.push_back(depth);
+
+    // Host routines failing and withheld around a frame, and the design environment.
+    Seed faults{"host_faults"};
+    faults.op(Op::FailNext, {3, 2})  // TARNGraphicsDC
+        .op(Op::FailGdi, {1, 3})
+        .op(Op::NewControl, {kSize200, kSize200, at(0), at(0), 0x07})
+        .op(Op::FailNext, {0, 1})  // PluginNewInstance
+        .op(Op::NewPicture, {kPic8, kPic8, kDepth32, kRed})
+        .op(Op::NewSpriteMethod, {0, 0, at(0), at(0)})
+        .op(Op::FailGdi, {0, 2})
+        .op(Op::NewSpriteMethod, {0, 0, at(0), at(0)})
+        .op(Op::Update, {0, 0, 0, 0})
+        .op(Op::SetRuntime, {0})
+        .op(Op::NewControl, {kSize1, kSize0, at(0), at(0), 0x00})
+        .op(Op::Update, {1})
+        .op(Op::SetRuntime, {1})
+        .op(Op::Update, {1})
+        .op(Op::CloseControl, {0})
+        .op(Op::Update, {0})
+        .op(Op::NewSpriteMethod, {0, 0, at(0), at(0)});
+    all.push_back(faults);
+    return all;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    for (const Seed& seed : seeds()) {
+        std::string path = std::string(argv[1]) + "/" + seed.name;
+        FILE* out = std::fopen(path.c_str(), "wb");
+        if (out == nullptr || std::fwrite(seed.bytes.data(), 1, seed.bytes.size(), out) != seed.bytes.size()) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+        std::fclose(out);
+    }
+    return 0;
+}
