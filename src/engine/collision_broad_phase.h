@@ -4,9 +4,10 @@
 //
 // Boxes are read from the sprites at the start of the check and again after every
 // handler call, so that they are always the sprites' current boxes. Entries sit in
-// a uniform grid of square cells, kept in a hash table by cell; an entry that moved, appeared or is too large for
-// the grid is kept in the loose list instead and tested against every query. The
-// storage is kept between checks, so that a steady state allocates nothing.
+// a uniform grid of square cells (sized by the median extent), kept in a hash
+// table by cell; an entry that moved, appeared or is too large for the grid is
+// kept in the loose list instead and tested against every query. The storage is
+// kept between checks, so that a steady state allocates nothing.
 #pragma once
 
 #include <cstdint>
