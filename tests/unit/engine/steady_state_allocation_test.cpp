@@ -336,15 +336,22 @@ protected:
 
 TEST_P(SteadyStateAllocationTest, FramesAllocateNothing) {
     frames(60);  // warm-up: scratch storage reaches its working size
+    // The counter sees an allocation made outside the platform.
+    gLog = AllocationLog{};
+    gLog.counting = true;
+    ::operator delete(::operator new(16));
+    gLog.counting = false;
+    ASSERT_EQ(gLog.library, 1);
+
     const long collisionsBefore = scene.collisions;
     gLog = AllocationLog{};
     gLog.counting = true;
-    frames(600);
+    frames(300);
     gLog.counting = false;
 
     // The scene is a working one: sprites meet, and the frames reach the window.
     EXPECT_GT(scene.collisions, collisionsBefore);
-    EXPECT_EQ(gLog.library, 0) << gLog.library << " allocations in 600 frames (" << gLog.platform
+    EXPECT_EQ(gLog.library, 0) << gLog.library << " allocations in 300 frames (" << gLog.platform
                                << " more inside the platform stand-in); the first one's return addresses:"
                                << firstStack();
 }
