@@ -19,6 +19,7 @@ bool smokeRun() {
 
 }  // namespace bench
 
+// Parses --smoke, sets the run defaults, registers everything and prints the table.
 int main(int argc, char** argv) {
     std::vector<std::string> options;
     bool filtered = false;

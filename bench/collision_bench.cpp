@@ -18,6 +18,7 @@
 namespace bench {
 namespace {
 
+// A host of references only, which costs the check nothing.
 void lockObject(HostObject) {}
 void unlockObject(HostObject) {}
 void* resolveLocks(const char* name) {
@@ -26,10 +27,12 @@ void* resolveLocks(const char* name) {
     return nullptr;
 }
 
+// The Collision handler: counts its calls, nothing more.
 long gCalls = 0;
 void onCollision(HostObject, HostObject, HostObject) {
     ++gCalls;
 }
+// The handler as the host's GetEventInstance gives it.
 void* handler() {
     return reinterpret_cast<void*>(&onCollision);
 }
@@ -54,6 +57,7 @@ struct CollisionScene {
     reference::PlainCollisionTracker plain;
 };
 
+// The benchmark name of one variant of a case.
 std::string caseName(const CollisionCase& c, const char* variant) {
     return std::string("collision/") + c.name + "/" + variant;
 }
@@ -80,6 +84,7 @@ void wordPairsEveryPair(const std::vector<SpriteData*>& members, HostObject cont
     for (SpriteData* s : snapshot) host::TARNUnlockObject(s->HostObject);
 }
 
+// The case's scene, made on first use, with both trackers holding every disc.
 CollisionScene& sceneFor(const CollisionCase& c) {
     static std::vector<std::unique_ptr<CollisionScene>> scenes(std::size(kCases));
     const size_t index = static_cast<size_t>(&c - kCases);
@@ -110,6 +115,7 @@ CollisionScene& sceneFor(const CollisionCase& c) {
     return *scenes[index];
 }
 
+// The library's check and its two references on one scene.
 void registerCase(const CollisionCase& c) {
     add(caseName(c, "library"), [&c](benchmark::State& state) {
         host::setResolver(&resolveLocks);

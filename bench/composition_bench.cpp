@@ -39,6 +39,7 @@ const ComposeCase kCases[] = {
     {"1000_10_moving", 1000, 10},
 };
 
+// The benchmark name of one variant of a case.
 std::string caseName(const ComposeCase& c, const char* variant) {
     return std::string("compose/") + c.name + "/" + variant;
 }
@@ -60,6 +61,7 @@ void moveSprites(LibraryScene& s) {
     }
 }
 
+// The case's surface with its sprites made through NewSprite, composed once; made on first use.
 LibraryScene& libraryScene(const ComposeCase& c) {
     static std::vector<std::unique_ptr<LibraryScene>> scenes(std::size(kCases));
     const size_t index = static_cast<size_t>(&c - kCases);
@@ -96,6 +98,7 @@ struct SdlScene {
     std::vector<SceneSprite> model;
 };
 
+// The case's SDL twin, from the library's own images; made on first use.
 SdlScene& sdlScene(const ComposeCase& c, int32_t screenDepth) {
     static std::vector<std::unique_ptr<SdlScene>> scenes(2 * std::size(kCases));
     const size_t index = 2 * static_cast<size_t>(&c - kCases) + (screenDepth == 24 ? 1 : 0);
@@ -133,6 +136,7 @@ void fullRedraw(SdlScene& s) {
 }
 #endif
 
+// The library's frame, with and without the window copy, and SDL's full redraws.
 void registerCase(const ComposeCase& c) {
     for (const bool present : {false, true}) {
         add(caseName(c, present ? "library" : "library_no_window"), [&c, present](benchmark::State& state) {

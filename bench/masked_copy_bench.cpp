@@ -9,7 +9,6 @@
 #include "bench_common.h"
 #include "bench_host.h"
 #include "ratio_table.h"
-#include "raster/image_mask.h"
 #include "raster/raster_services.h"
 #if BENCH_HAVE_SDL2
 #include "sdl_reference.h"
@@ -52,10 +51,12 @@ const CopyCase kCases[] = {
     {"d32to32", 32, true},
 };
 
+// The benchmark name of one variant of a case.
 std::string caseName(const CopyCase& c, int32_t size, const char* variant) {
     return "masked/" + std::to_string(size) + "/" + c.name + "/" + variant;
 }
 
+// The case's images and SDL surfaces, made on first use and checked against each other.
 CopyScene& sceneFor(const CopyCase& c, int32_t size) {
     static std::vector<std::unique_ptr<CopyScene>> scenes;
     static std::vector<std::string> keys;
@@ -104,6 +105,7 @@ CopyScene& sceneFor(const CopyCase& c, int32_t size) {
     return *scenes.back();
 }
 
+// The library's copy and its references for one depth pair and size.
 void registerCase(const CopyCase& c, int32_t size) {
     add(caseName(c, size, "library"), [c, size](benchmark::State& state) {
         useStandinHost();

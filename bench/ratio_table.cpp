@@ -13,15 +13,18 @@ struct Entry {
     RatioRow row;
 };
 
+// The rows and section headings, in the order added.
 std::vector<Entry>& entries() {
     static std::vector<Entry> all;
     return all;
 }
+// The lines printed above the table.
 std::vector<std::string>& notes() {
     static std::vector<std::string> all;
     return all;
 }
 
+// The middle value (the mean of the two middle ones for an even count); never empty.
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
@@ -43,10 +46,12 @@ void addSection(const std::string& title) {
     entries().push_back({title, {}});
 }
 
+// The machine's description, unless quiet.
 bool RatioReporter::ReportContext(const Context& context) {
     return quiet_ ? true : ConsoleReporter::ReportContext(context);
 }
 
+// Keeps each repetition's time; errors are listed with the table.
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     std::vector<Run> aggregates;
     for (const Run& run : runs) {
@@ -63,6 +68,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     else if (runs.size() == 1 && !runs.front().error_occurred) ConsoleReporter::ReportRuns(runs);
 }
 
+// Prints the notes, then one line per row: ratio, speed-up, target and whether it is met.
 void RatioReporter::Finalize() {
     std::FILE* out = stdout;
     std::fprintf(out, "\nnproc %u\n", std::thread::hardware_concurrency());
