@@ -41,14 +41,37 @@ struct CollisionCase {
     const char* name;
     uint32_t count;
     int32_t field;
+    bool apart;  // re-placed until no two boxes overlap: the check raises nothing
 };
 
 const CollisionCase kCases[] = {
-    {"sparse/100", 100, 2000},
-    {"sparse/1000", 1000, 2000},
-    {"dense/100", 100, 256},
-    {"dense/1000", 1000, 256},
+    {"sparse/100", 100, 2000, false},
+    {"sparse/1000", 1000, 2000, false},
+    {"dense/100", 100, 256, false},
+    {"dense/1000", 1000, 256, false},
+    {"sparse_apart/1000", 1000, 2000, true},
 };
+
+// True when the boxes of two 32 x 32 discs overlap.
+bool boxesOverlap(const SpriteData& a, const SpriteData& b) {
+    return std::abs(a.X - b.X) < 32 && std::abs(a.Y - b.Y) < 32;
+}
+
+// Moves every disc that overlaps an earlier one to a free place of the field.
+void placeApart(std::vector<SpriteData>& sprites, int32_t field) {
+    uint32_t seed = 99;
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        for (bool clash = true; clash;) {
+            clash = false;
+            for (size_t j = 0; j < i && !clash; ++j) clash = boxesOverlap(sprites[i], sprites[j]);
+            if (!clash) break;
+            seed = seed * 1103515245u + 12345u;
+            sprites[i].X = static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(field - 32));
+            seed = seed * 1103515245u + 12345u;
+            sprites[i].Y = static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(field - 32));
+        }
+    }
+}
 
 struct CollisionScene {
     reference::DiscScene discs;
@@ -91,6 +114,7 @@ CollisionScene& sceneFor(const CollisionCase& c) {
     if (scenes[index]) return *scenes[index];
     auto scene = std::make_unique<CollisionScene>();
     reference::buildDiscScene(scene->discs, c.count, c.field, 32, 1234);
+    if (c.apart) placeApart(scene->discs.sprites, c.field);
     scene->surface.Control = &scene->surface;
     scene->tracker = CollisionTracker::create(&scene->surface);
     for (SpriteData& s : scene->discs.sprites) {
@@ -103,7 +127,7 @@ CollisionScene& sceneFor(const CollisionCase& c) {
     for (size_t i = 0; i < all.size(); ++i)
         for (size_t j = 0; j < i; ++j) {
             ++pairs;
-            if (std::abs(all[i].X - all[j].X) < 32 && std::abs(all[i].Y - all[j].Y) < 32) ++boxes;
+            if (boxesOverlap(all[i], all[j])) ++boxes;
         }
     gCalls = 0;
     scene->tracker->checkCollisions(handler());
@@ -143,8 +167,9 @@ void registerCollisionBenchmarks() {
         const bool large = c.count == 1000;
         const bool sparse = c.field == 2000;
         const std::string what = std::string("checkCollisions ") + c.name;
-        addRatio(what + " / plain loops", caseName(c, "library"), caseName(c, "plain"),
-                 large ? (sparse ? 1.0 / 25 : 1.0 / 4) : 1.0);
+        std::optional<double> limit = large ? (sparse ? 1.0 / 25 : 1.0 / 4) : 1.0;
+        if (c.apart) limit.reset();  // shows what the broad phase does when no handler runs
+        addRatio(what + " / plain loops", caseName(c, "library"), caseName(c, "plain"), limit);
         addRatio(what + " / word test, every pair", caseName(c, "library"), caseName(c, "words_every_pair"),
                  large ? std::nullopt : std::optional<double>(1.0));
     }

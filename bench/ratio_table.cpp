@@ -72,7 +72,9 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
 void RatioReporter::Finalize() {
     std::FILE* out = stdout;
     std::fprintf(out, "\nnproc %u\n", std::thread::hardware_concurrency());
-    for (const std::string& note : notes()) std::fprintf(out, "%s\n", note.c_str());
+    std::vector<std::string> sorted = notes();  // scenes are made in the run's random order
+    std::sort(sorted.begin(), sorted.end());
+    for (const std::string& note : sorted) std::fprintf(out, "%s\n", note.c_str());
     for (const std::string& error : errors_) std::fprintf(out, "error: %s\n", error.c_str());
     std::fprintf(out, "\nratio = candidate time / reference time (medians of this run's interleaved repetitions)\n");
     std::fprintf(out, "%-64s %9s %9s %8s  %s\n", "comparison", "ratio", "speed-up", "target", "met");
