@@ -2,6 +2,7 @@
 // sprites moving 1 to 3 pixels a frame, against SDL2's software full redraw of
 // the same scene (backdrop tiles, then every sprite with an RLE colour key).
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,38 @@ void moveSprites(LibraryScene& s) {
     }
 }
 
+// Notes how many sprites a frame of the scene draws, at least: before each of a
+// few frames every sprite's centre pixel in the ScreenBuffer is overwritten with
+// a colour no picture has, and a sprite whose centre shows its picture again
+// after the frame was drawn in it.
+void noteRedraws(LibraryScene& s, const ComposeCase& c) {
+    constexpr int kFrames = 20;
+    const uint8_t poison[3] = {0x1E, 0x3C, 0x5A};
+    OffscreenImage* screen = s.surface->ScreenBuffer;
+    if (screen == nullptr || screen->bytesPerPixel() != 3) return;
+    long drawn = 0;
+    for (int f = 0; f < kFrames; ++f) {
+        moveSprites(s);
+        std::vector<uint8_t*> centres;
+        for (const SpriteData* sprite : s.sprites) {
+            const int32_t x = sprite->DrawnX - s.surface->ScrollX + kSize / 2;
+            const int32_t y = sprite->DrawnY - s.surface->ScrollY + kSize / 2;
+            centres.push_back(screen->row(y) + x * 3);
+        }
+        for (uint8_t* p : centres) std::memcpy(p, poison, 3);
+        composeFrame(s.surface);
+        for (const SpriteData* sprite : s.sprites) {
+            const int32_t x = sprite->X - s.surface->ScrollX + kSize / 2;
+            const int32_t y = sprite->Y - s.surface->ScrollY + kSize / 2;
+            if (std::memcmp(screen->row(y) + x * 3, poison, 3) != 0) ++drawn;
+        }
+    }
+    char note[160];
+    std::snprintf(note, sizeof note, "compose %s: %u of %u sprites move; a frame draws at least %.0f sprites",
+                  c.name, c.moving, c.count, static_cast<double>(drawn) / kFrames);
+    addNote(note);
+}
+
 // The case's surface with its sprites made through NewSprite, composed once; made on first use.
 LibraryScene& libraryScene(const ComposeCase& c) {
     static std::vector<std::unique_ptr<LibraryScene>> scenes(std::size(kCases));
@@ -85,6 +118,7 @@ LibraryScene& libraryScene(const ComposeCase& c) {
     for (standin::HostObject p : pictures) host.unlock(p);
     checkSize(scene->surface);
     composeFrame(scene->surface);
+    noteRedraws(*scene, c);
     scenes[index] = std::move(scene);
     return *scenes[index];
 }
