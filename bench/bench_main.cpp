@@ -1,6 +1,7 @@
 // The benchmark program: every benchmark beside its reference, repetitions
 // interleaved in random order, and one table of ratios at the end. --smoke runs
-// everything once with the fewest iterations, to show that it builds and runs.
+// everything once with the fewest iterations, to show that it builds and runs;
+// --verbose also prints each benchmark's median time as it finishes.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,13 +20,18 @@ bool smokeRun() {
 
 }  // namespace bench
 
-// Parses --smoke, sets the run defaults, registers everything and prints the table.
+// Parses --smoke and --verbose, sets the run defaults, registers everything and prints the table.
 int main(int argc, char** argv) {
     std::vector<std::string> options;
     bool filtered = false;
+    bool verbose = false;
     for (int k = 1; k < argc; ++k) {
         if (std::strcmp(argv[k], "--smoke") == 0) {
             bench::gSmoke = true;
+            continue;
+        }
+        if (std::strcmp(argv[k], "--verbose") == 0) {
+            verbose = true;
             continue;
         }
         if (std::strncmp(argv[k], "--benchmark_filter", 18) == 0) filtered = true;
@@ -51,7 +57,7 @@ int main(int argc, char** argv) {
     bench::registerCompositionBenchmarks();
     bench::registerScrollingBenchmarks();
 
-    bench::RatioReporter reporter(bench::smokeRun(), filtered);
+    bench::RatioReporter reporter(!verbose, filtered);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return reporter.complete() ? 0 : 1;
