@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "sprite/sprite_data.h"
 #include "standin_host.h"
 
 extern "C" void TARNPluginMain(void* (*resolver)(const char* name)) noexcept;
@@ -85,6 +88,9 @@ public:
         return (b & 0x7F) * 4 - 64;
     }
 
+    // A control position: the host keeps them within its 16-bit rectangles.
+    int32_t position() { return std::clamp(coordinate(), int32_t{INT16_MIN}, int32_t{INT16_MAX}); }
+
 private:
     const uint8_t* data_;
     size_t size_;
@@ -98,6 +104,9 @@ bool affordable(int32_t width, int32_t height) {
     if (w <= 0 || h <= 0) return true;
     return (w + 256) * (h + 256) <= kMaxBufferPixels;
 }
+
+// CALL_SEQUENCE_TRACE=1 prints each action's opcode, indented by handler depth.
+const bool kTrace = std::getenv("CALL_SEQUENCE_TRACE") != nullptr;
 
 class Program {
 public:
@@ -135,7 +144,7 @@ public:
         host_.setMouseButton(false);
         for (auto control = controls_.rbegin(); control != controls_.rend(); ++control)
             if (!control->closed) host_.closeControl(control->object);
-        for (auto sprite = sprites_.rbegin(); sprite != sprites_.rend(); ++sprite) host_.unlock(*sprite);
+        for (auto sprite = sprites_.rbegin(); sprite != sprites_.rend(); ++sprite) dropSprite(*sprite);
         for (auto picture = pictures_.rbegin(); picture != pictures_.rend(); ++picture) host_.unlock(*picture);
         sprites_.clear();
         pictures_.clear();
@@ -173,6 +182,7 @@ private:
     void act(int depth) {
         if (actions_++ >= kMaxActions) return;
         const Op op = static_cast<Op>(in_.byte() % static_cast<uint8_t>(Op::Count));
+        if (kTrace) std::fprintf(stderr, "%*saction %d\n", 2 * static_cast<int>(arguments_.size()), "", static_cast<int>(op));
         switch (op) {
             case Op::NewControl: newControl(); break;
             case Op::CloseControl:
@@ -215,7 +225,7 @@ private:
             case Op::ForgetSprite:
                 if (!sprites_.empty()) {
                     size_t i = in_.pick(sprites_.size());
-                    host_.unlock(sprites_[i]);
+                    dropSprite(sprites_[i]);
                     sprites_.erase(sprites_.begin() + static_cast<std::ptrdiff_t>(i));
                 }
                 break;
@@ -272,7 +282,7 @@ private:
             case Op::SetHandler: setHandler(); break;
             case Op::MoveControl:
                 if (Control* c = control()) {
-                    int32_t left = in_.coordinate(), top = in_.coordinate();
+                    int32_t left = in_.position(), top = in_.position();
                     int32_t w = kControlSizes[in_.pick(kControlSizes.size())];
                     int32_t h = kControlSizes[in_.pick(kControlSizes.size())];
                     if (affordable(w, h)) host_.setControlBounds(c->object, left, top, w, h);
@@ -332,7 +342,7 @@ private:
         if (controls_.size() >= static_cast<size_t>(kMaxControls)) return;
         int32_t w = kControlSizes[in_.pick(kControlSizes.size())];
         int32_t h = kControlSizes[in_.pick(kControlSizes.size())];
-        int32_t left = in_.coordinate(), top = in_.coordinate();
+        int32_t left = in_.position(), top = in_.position();
         if (!affordable(w, h)) return;
         standin::Window* window = host_.newWindow(320, 240);
         if (window == nullptr) return;
@@ -370,7 +380,10 @@ private:
             if (affordable(w, h)) host_.setInteger(c->object, name, value);
             return;
         }
-        host_.setInteger(c->object, name, property == "ScrollX" || property == "ScrollY" ? in_.coordinate() : in_.integer());
+        int32_t value = in_.integer();
+        if (property == "ScrollX" || property == "ScrollY") value = in_.coordinate();
+        if (property == "SurfaceLeft" || property == "SurfaceTop") value = in_.position();
+        host_.setInteger(c->object, name, value);
     }
 
     void setHandler() {
@@ -424,6 +437,15 @@ private:
             for (const char* name : kSpriteIntegers) host_.getInteger(s, name);
             host_.getPicture(s, "Image");
         }
+    }
+
+    // Drops the program's reference on a sprite. The class has no destructor:
+    // only Close drops a sprite's picture, and a sprite on no surface is closed
+    // by nobody else, so a program closes such a sprite before letting it go.
+    void dropSprite(HostObject s) {
+        const auto* record = static_cast<const SpriteData*>(host_.recordOf(s));
+        if (record != nullptr && record->Surface == nullptr && record->Image != nullptr) host_.call(s, "Close");
+        host_.unlock(s);
     }
 
     void keepSprite(HostObject s) {
