@@ -10,11 +10,15 @@
 #include "raster/image_mask.h"
 #include "raster/mask_from_store.h"
 
-// Draws the picture at its own size into a new store, then takes its mask.
+// Draws the picture at its own size into a new store, then takes its mask. The
+// description is unlocked only when it was locked: a host lacking the lock
+// routine would see an unlock it never granted.
 OffscreenImage::OffscreenImage(HostObject picture, int16_t depth, bool withMask) {
     hasMask = withMask;
     PictureDescription description{};
-    if (picture != nullptr) host::lockPictureDescription(picture, &description);
+    const bool locked =
+        picture != nullptr && host::routineAddress(host::Routine::lockPictureDescription) != nullptr;
+    if (locked) host::lockPictureDescription(picture, &description);
     width = description.width;
     height = description.height;
     this->depth = depth;
@@ -36,7 +40,7 @@ OffscreenImage::OffscreenImage(HostObject picture, int16_t depth, bool withMask)
     GdiFlush();
 
     if (withMask) mask = maskFromStore(*this);
-    if (picture != nullptr) host::unlockPictureDescription(picture);
+    if (locked) host::unlockPictureDescription(picture);
 }
 
 // A zero-filled store; depths above 24 give 24.

@@ -1,0 +1,224 @@
+// A host that lacks routines or whose routines fail: one program (a surface
+// with handlers, a backdrop, sprites made both ways, properties, frames,
+// scrolling, a repainted tile, a redraw) runs with each routine withheld, then
+// again once the routine appears, and with failing results. It must not crash
+// nor leave a reference behind, and a missing routine's calls do nothing and
+// yield 0, nil or false: what the program then sees is checked per routine.
+#include <map>
+#include <string>
+
+#include "plugin_test.h"
+
+namespace {
+
+using pictures::kGreen;
+using pictures::kRed;
+using standin::HostObject;
+
+// What the program saw.
+struct Observed {
+    bool registered = false;    // the control could be made
+    bool newSprite = false;     // NewSprite gave a sprite
+    bool hostSprite = false;    // the host could make a Sprite itself
+    int nextFrames = 0;
+    int collisions = 0;
+    int paintTiles = 0;
+    int paintTilesWithGraphics = 0;
+    int32_t width = 0;          // SurfaceWidth after setting it to 150
+    bool spriteShown = false;   // the sprite's red in the window
+    bool tileShown = false;     // the painted tile's green in the window
+    int32_t keyTest = -1;
+};
+
+constexpr int32_t kSpaceKeyCode = 49;  // the host's code of the space bar
+
+class HostFaults : public PluginTest {
+protected:
+    // The program, on a control of its own; every reference it takes is the
+    // fixture's, and the control is closed before it returns.
+    Observed runProgram() {
+        Observed seen;
+        standin::Window* window = host.newWindow(200, 100);
+        HostObject control = window != nullptr ? host.newControl(window, "SpriteSurface", 0, 0, 200, 100) : nullptr;
+        if (control == nullptr) return seen;
+        seen.registered = true;
+        host.onNextFrame(control, [&seen](HostObject c) {
+            if (++seen.nextFrames >= 2) standin::Host::instance().call(c, "Stop");
+        });
+        host.onCollision(control, [&seen](HostObject, HostObject, HostObject) { ++seen.collisions; });
+        host.onPaintTile(control, [&seen](HostObject, HostObject g, int32_t, int32_t) {
+            ++seen.paintTiles;
+            if (g == nullptr) return;
+            ++seen.paintTilesWithGraphics;
+            standin::Host::instance().graphicsFillRect(g, 0, 0, 64, 64, kGreen);
+        });
+        host.openControl(control);
+
+        host.setInteger(control, "SurfaceWidth", 150);
+        seen.width = host.getInteger(control, "SurfaceWidth");
+        host.setBoolean(control, "ClickToStop", false);
+        host.setPicture(control, "Backdrop", makePicture(16, 16, 0x808080));
+        HostObject red = makePicture(8, 8, kRed);
+        HostObject made = own(host.call<HostObject>(control, "NewSprite", red, 100, 40));
+        seen.newSprite = made != nullptr;
+        HostObject loose = own(host.newInstance("Sprite"));
+        seen.hostSprite = loose != nullptr;
+        if (loose != nullptr) {
+            host.setPicture(loose, "Image", red);
+            host.setInteger(loose, "X", 104);
+            host.setInteger(loose, "Y", 42);
+            host.setInteger(loose, "Group", 1);
+            host.call(control, "Attach", loose);
+        }
+        if (made != nullptr) host.setInteger(made, "Group", 2);
+        host.call(control, "Update");
+        host.call(control, "Scroll", 64, 0);
+        host.call(control, "Scroll", -64, 0);
+        host.call(control, "PaintTile", 0, 0);
+        host.setKeyState(VK_SPACE, true);
+        host.call(control, "Update");
+        seen.keyTest = host.call<int32_t>(control, "KeyTest", kSpaceKeyCode);
+        host.setKeyState(VK_SPACE, false);
+        // Without NextFrame events only the message ends the loop.
+        host.postCall([this, control] { host.call(control, "Stop"); });
+        host.call(control, "Run");
+        host.pumpMessages();
+        host.redrawControl(control);
+        seen.spriteShown = window->pixel(106, 45) == kRed;  // under both sprites
+        seen.tileShown = window->pixel(5, 5) == kGreen;
+        EXPECT_NE(window->pixel(170, 50), kRed) << "nothing of the surface beyond its 150 pixels";
+        host.closeControl(control);
+        return seen;
+    }
+};
+
+// What withholding each routine from the start changes in what the program sees.
+struct Withheld {
+    const char* routine;
+    bool registered = true, newSprite = true, hostSprite = true, frames = true, collisions = true;
+    bool tiles = true, tileGraphics = true, width = true, spriteShown = true, tileShown = true, keyTest = true;
+};
+
+Withheld expectation(const std::string& routine) {
+    Withheld w{nullptr};
+    if (routine == "PluginRegisterClass") {
+        w.newSprite = w.hostSprite = w.collisions = w.spriteShown = false;
+    } else if (routine == "PluginRegisterControl") {
+        w.registered = false;
+    } else if (routine == "TARNinRuntime") {
+        // The design environment: no raster services, no tracker, nothing drawn.
+        w.collisions = w.tiles = w.tileGraphics = w.spriteShown = w.tileShown = false;
+    } else if (routine == "GetEventInstance") {
+        w.frames = w.collisions = w.tiles = w.tileGraphics = w.tileShown = false;
+    } else if (routine == "GetControlBounds") {
+        // A control of no size: tiles are painted and sprites collide, but
+        // nothing is shown.
+        w.width = w.spriteShown = w.tileShown = false;
+    } else if (routine == "ctlPosSetter") {
+        w.width = false;
+    } else if (routine == "TARNGetControlGraphics" || routine == "TARNGraphicsDC") {
+        w.spriteShown = w.tileShown = false;
+    } else if (routine == "drawPicturePrimitive") {
+        // Images keep their black stores: sprites are opaque black, tiles are
+        // painted but never drawn back.
+        w.spriteShown = w.tileShown = false;
+    } else if (routine == "PluginNewInstance") {
+        w.newSprite = w.collisions = false;
+    } else if (routine == "newPicture" || routine == "pluginPictureGraphicsGetter") {
+        w.tileGraphics = w.tileShown = false;
+    } else if (routine == "lockPictureDescription") {
+        // No sizes: pictures make no images, so sprites neither show nor collide.
+        w.collisions = w.spriteShown = false;
+    }
+    return w;
+}
+
+void expectAsWithheld(const std::string& routine, const Observed& seen) {
+    const Withheld w = expectation(routine);
+    SCOPED_TRACE("withheld: " + routine);
+    EXPECT_EQ(seen.registered, w.registered);
+    if (!seen.registered) return;
+    EXPECT_EQ(seen.newSprite, w.newSprite);
+    EXPECT_EQ(seen.hostSprite, w.hostSprite);
+    EXPECT_EQ(seen.nextFrames >= 2, w.frames) << seen.nextFrames;
+    EXPECT_EQ(seen.collisions > 0, w.collisions) << seen.collisions;
+    EXPECT_EQ(seen.paintTiles > 0, w.tiles) << seen.paintTiles;
+    EXPECT_EQ(seen.paintTilesWithGraphics > 0, w.tileGraphics) << seen.paintTilesWithGraphics;
+    EXPECT_EQ(seen.width == 150, w.width) << seen.width;
+    EXPECT_EQ(seen.spriteShown, w.spriteShown);
+    EXPECT_EQ(seen.tileShown, w.tileShown);
+    EXPECT_EQ(seen.keyTest, w.keyTest ? 1 : 0);
+}
+
+// The reference routines cannot balance alone; they are covered below.
+bool balancedAlone(const std::string& routine) {
+    return routine != "TARNLockObject" && routine != "TARNUnlockObject";
+}
+
+TEST_F(HostFaults, TheProgramSeesEverythingWithTheFullHost) {
+    expectAsWithheld("none", runProgram());
+}
+
+TEST_F(HostFaults, EachRoutineWithheldFromTheStartDoesNothing) {
+    for (const std::string& routine : standin::Host::routineNames()) {
+        if (!balancedAlone(routine)) continue;
+        host.reset();
+        host.withhold(routine);
+        ASSERT_TRUE(host.loadPlugin());
+        expectAsWithheld(routine, runProgram());
+        closeAll();
+        standin::LifetimeReport report = host.lifetimeReport();
+        EXPECT_TRUE(report.clean()) << "withheld " << routine << ":\n" << report.text();
+        EXPECT_GE(host.lookups(routine), 1) << routine;
+    }
+}
+
+// A routine that appears later is found at its next call: a program started
+// after it appeared sees everything (the registration routines are called only
+// by the entry point, before any program).
+TEST_F(HostFaults, EachRoutineThatAppearsLaterIsBoundThen) {
+    for (const std::string& routine : standin::Host::routineNames()) {
+        if (!balancedAlone(routine)) continue;
+        if (routine == "PluginRegisterClass" || routine == "PluginRegisterControl" || routine == "RegisterPluginVersion")
+            continue;
+        host.reset();
+        host.withhold(routine);
+        ASSERT_TRUE(host.loadPlugin());
+        runProgram();
+        host.withhold(routine, false);
+        expectAsWithheld("none", runProgram());
+        closeAll();
+        standin::LifetimeReport report = host.lifetimeReport();
+        EXPECT_TRUE(report.clean()) << "appeared later: " << routine << ":\n" << report.text();
+    }
+}
+
+// Without TARNUnlockObject every reference taken stays, and none is dropped twice.
+TEST_F(HostFaults, WithoutUnlockReferencesAreKeptButNeverDroppedTwice) {
+    host.reset();
+    host.withhold("TARNUnlockObject");
+    ASSERT_TRUE(host.loadPlugin());
+    Observed seen = runProgram();
+    EXPECT_TRUE(seen.newSprite && seen.spriteShown && seen.collisions > 0);
+    closeAll();
+    standin::LifetimeReport report = host.lifetimeReport();
+    EXPECT_TRUE(report.problems.empty()) << report.text();
+    EXPECT_FALSE(report.alive.empty()) << "the library's references stay";
+    host.reset();  // drops what the library could not
+}
+
+// Without TARNLockObject the library takes no reference; a program that keeps
+// its own references until it has closed everything sees no object freed early.
+TEST_F(HostFaults, WithoutLockNoReferenceIsTaken) {
+    host.reset();
+    host.withhold("TARNLockObject");
+    ASSERT_TRUE(host.loadPlugin());
+    HostObject picture = makePicture(8, 8, kRed);
+    HostObject sprite = makeSprite();
+    host.setPicture(sprite, "Image", picture);
+    EXPECT_EQ(host.refCount(picture), 1);
+    EXPECT_EQ(host.lockCount(picture), 0);
+    EXPECT_EQ(host.lookups("TARNLockObject"), 1) << "asked for at its call";
+}
+
+}  // namespace
