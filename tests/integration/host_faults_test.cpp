@@ -4,8 +4,8 @@
 // again once the routine appears, and with failing results. It must not crash
 // nor leave a reference behind, and a missing routine's calls do nothing and
 // yield 0, nil or false: what the program then sees is checked per routine.
-#include <map>
 #include <string>
+#include <vector>
 
 #include "plugin_test.h"
 
@@ -220,5 +220,194 @@ TEST_F(HostFaults, WithoutLockNoReferenceIsTaken) {
     EXPECT_EQ(host.lockCount(picture), 0);
     EXPECT_EQ(host.lookups("TARNLockObject"), 1) << "asked for at its call";
 }
+
+
+// Results that fail: the program goes on and sees only what the failure explains.
+class FailedResults : public PluginTest {
+protected:
+    // A surface at the window's origin with a PaintTile handler that records
+    // whether it got a Graphics, and paints the tile green when it did.
+    HostObject surfaceWithTiles(int w = 128, int h = 64) {
+        standin::Window* window = host.newWindow(w, h);
+        HostObject control = host.newControl(window, "SpriteSurface", 0, 0, w, h);
+        host.onPaintTile(control, [this](HostObject, HostObject g, int32_t, int32_t) {
+            graphicsGiven.push_back(g != nullptr);
+            if (g != nullptr) host.graphicsFillRect(g, 0, 0, 64, 64, kGreen);
+        });
+        host.openControl(control);
+        tracked.push_back(control);
+        return control;
+    }
+    void TearDown() override {
+        for (HostObject control : tracked)
+            if (!host.controlClosed(control)) host.closeControl(control);
+        PluginTest::TearDown();
+    }
+    int withoutGraphics() const {
+        int n = 0;
+        for (bool given : graphicsGiven) n += given ? 0 : 1;
+        return n;
+    }
+    std::vector<bool> graphicsGiven;
+    std::vector<HostObject> tracked;
+};
+
+TEST_F(FailedResults, NewSpriteWithoutAnInstanceAttachesNothing) {
+    HostObject s = makeSurface(64, 64);
+    HostObject red = makePicture(4, 4, kRed);
+    HostObject first = own(host.call<HostObject>(s, "NewSprite", red, 0, 0));
+    ASSERT_NE(first, nullptr);
+    host.failNext("PluginNewInstance");
+    EXPECT_EQ(host.call<HostObject>(s, "NewSprite", red, 10, 10), nullptr);
+    EXPECT_EQ(host.refCount(red), 3) << "the program's, the first sprite's and the picture cache's";
+    HostObject second = own(host.call<HostObject>(s, "NewSprite", red, 20, 20));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(host.getInteger(second, "Priority"), host.getInteger(first, "Priority") + 1);
+    host.call(s, "Update");
+    EXPECT_EQ(windowOf(s)->pixel(21, 21), kRed);
+    EXPECT_NE(windowOf(s)->pixel(11, 11), kRed);
+}
+
+// Only the tile that found no tile picture goes without Graphics: the next
+// tile asks the host again.
+TEST_F(FailedResults, NoTilePictureMeansNoGraphicsForThatTile) {
+    host.failNext("newPicture");
+#ifndef _WIN32
+    Win32SubClearDebugText();
+#endif
+    HostObject s = surfaceWithTiles();
+    host.call(s, "Update");
+    ASSERT_GT(graphicsGiven.size(), 1u);
+    EXPECT_FALSE(graphicsGiven[0]);
+    EXPECT_EQ(withoutGraphics(), 1);
+    EXPECT_EQ(windowOf(s)->pixel(5, 5), kGreen);
+    EXPECT_EQ(windowOf(s)->pixel(127, 63), kGreen);
+#ifndef _WIN32
+    EXPECT_STREQ(Win32SubDebugText(), "new sTilePic is nil\ng is nil\n");
+#endif
+}
+
+TEST_F(FailedResults, NoGraphicsForOneTileLeavesTheOthersPainted) {
+    HostObject s = surfaceWithTiles();
+    host.call(s, "Update");
+    graphicsGiven.clear();
+    host.failNext("pluginPictureGraphicsGetter");
+#ifndef _WIN32
+    Win32SubClearDebugText();
+#endif
+    host.call(s, "PaintTile", 1, 1);
+    host.call(s, "PaintTile", 2, 1);
+    EXPECT_EQ(graphicsGiven, (std::vector<bool>{false, true}));
+#ifndef _WIN32
+    EXPECT_STREQ(Win32SubDebugText(), "g is nil\n");
+#endif
+}
+
+// The copy to the window draws nothing without a device context; the next one does.
+TEST_F(FailedResults, NoWindowContextSkipsOnePresentation) {
+    HostObject s = makeSurface(64, 64);
+    HostObject sprite = own(host.call<HostObject>(s, "NewSprite", makePicture(4, 4, kRed), 0, 0));
+    host.call(s, "Update");
+    ASSERT_EQ(windowOf(s)->pixel(1, 1), kRed);
+    host.setInteger(sprite, "X", 30);
+    host.failNext("TARNGraphicsDC");
+    host.call(s, "Update");
+    EXPECT_EQ(windowOf(s)->pixel(1, 1), kRed) << "the failed presentation drew nothing";
+    EXPECT_NE(windowOf(s)->pixel(31, 1), kRed);
+    host.redrawControl(s);
+    EXPECT_NE(windowOf(s)->pixel(1, 1), kRed);
+    EXPECT_EQ(windowOf(s)->pixel(31, 1), kRed);
+}
+
+// One-pixel pictures as sprites and backdrop: drawn, tiled and tested like any other.
+TEST_F(FailedResults, OnePixelPicturesDrawTileAndCollide) {
+    standin::Window* window = host.newWindow(40, 40);
+    HostObject s = host.newControl(window, "SpriteSurface", 0, 0, 40, 40);
+    tracked.push_back(s);
+    int collisions = 0;
+    host.onCollision(s, [&collisions](HostObject, HostObject, HostObject) { ++collisions; });
+    host.openControl(s);
+    host.setPicture(s, "Backdrop", makePicture(1, 1, kGreen));
+    HostObject dot = makePicture(1, 1, kRed);
+    HostObject line = makePicture(1, 9, kRed);
+    HostObject a = own(host.call<HostObject>(s, "NewSprite", dot, 5, 5));
+    HostObject b = own(host.call<HostObject>(s, "NewSprite", line, 5, 1));
+    host.setInteger(a, "Group", 1);
+    host.setInteger(b, "Group", 2);
+    host.call(s, "Update");
+    EXPECT_EQ(collisions, 1);
+    EXPECT_EQ(window->pixel(5, 5), kRed);
+    EXPECT_EQ(window->pixel(5, 9), kRed);
+    EXPECT_EQ(window->pixel(6, 5), kGreen);
+    EXPECT_EQ(window->pixel(39, 39), kGreen);
+    host.setInteger(a, "X", 6);
+    host.call(s, "Update");
+    EXPECT_EQ(collisions, 1) << "side by side, no pixel shared";
+}
+
+#ifndef _WIN32
+// A picture's memory context that cannot be made: one "destDC is nil", and the
+// sprite's image is left as its store was made.
+TEST_F(FailedResults, NoContextForAPictureWritesDestDC) {
+    HostObject s = makeSurface(64, 64);
+    HostObject sprite = own(host.call<HostObject>(s, "NewSprite", nullptr, 0, 0));
+    host.call(s, "Update");
+    Win32SubClearDebugText();
+    Win32SubFailNextDCs(1);
+    host.setPicture(sprite, "Image", makePicture(4, 4, kRed));
+    host.call(s, "Update");
+    EXPECT_STREQ(Win32SubDebugText(), "destDC is nil");
+    EXPECT_NE(windowOf(s)->pixel(1, 1), kRed);
+}
+
+TEST_F(FailedResults, NoContextForTheWindowCopyWritesSrcDC) {
+    HostObject s = makeSurface(64, 64);
+    HostObject sprite = own(host.call<HostObject>(s, "NewSprite", makePicture(4, 4, kRed), 0, 0));
+    host.call(s, "Update");
+    host.setInteger(sprite, "X", 30);
+    Win32SubClearDebugText();
+    Win32SubFailNextDCs(1);
+    host.call(s, "Update");
+    EXPECT_STREQ(Win32SubDebugText(), "srcDC is nil");
+    EXPECT_EQ(windowOf(s)->pixel(1, 1), kRed) << "nothing copied";
+    host.redrawControl(s);
+    EXPECT_EQ(windowOf(s)->pixel(31, 1), kRed);
+}
+
+// The host's Graphics for the tile picture takes the first context, the tile's
+// own image the second.
+TEST_F(FailedResults, NoContextForTheTileWritesSelfDC) {
+    HostObject s = surfaceWithTiles();
+    host.call(s, "Update");
+    graphicsGiven.clear();
+    Win32SubClearDebugText();
+    Win32SubFailNextDCs(2);
+    host.call(s, "PaintTile", 1, 1);
+    EXPECT_EQ(graphicsGiven, (std::vector<bool>{false}));
+    EXPECT_STREQ(Win32SubDebugText(), "g is nil\nselfDC is nil\n");
+}
+
+// Pixel stores that cannot be made: the images exist without them and draw
+// nothing; the next rebuild makes them.
+TEST_F(FailedResults, ImagesWithoutPixelStoresDrawNothing) {
+    HostObject s = makeSurface(64, 64);
+    HostObject sprite = own(host.call<HostObject>(s, "NewSprite", nullptr, 0, 0));
+    HostObject red = makePicture(4, 4, kRed);
+    Win32SubFailNextDIBs(1);
+    host.setPicture(sprite, "Image", red);
+    host.call(s, "Update");
+    EXPECT_NE(windowOf(s)->pixel(1, 1), kRed);
+
+    HostObject t = makeSurface(64, 64, 0, 0);
+    HostObject other = own(host.call<HostObject>(t, "NewSprite", makePicture(4, 4, kRed), 0, 0));
+    ASSERT_NE(other, nullptr);
+    Win32SubFailNextDIBs(8);
+    host.call(t, "Update");
+    Win32SubFailNextDIBs(0);
+    host.setInteger(t, "Depth", 16);
+    host.call(t, "Update");
+    EXPECT_EQ(windowOf(t)->pixel(1, 1), kRed);
+}
+#endif
 
 }  // namespace
