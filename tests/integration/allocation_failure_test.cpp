@@ -18,6 +18,7 @@
 // is replaced there.
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "plugin_test.h"
@@ -202,11 +203,11 @@ TEST_F(AllocationFailure, EveryAllocationOfTheProgramMayFail) {
     ASSERT_GT(total, 20) << "the program makes the plug-in allocate";
     RecordProperty("allocations", static_cast<int>(total));
     for (long k = 1; k <= total; ++k) {
+        SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total) + " failed");
         runProgram(k);
-        EXPECT_EQ(gInjection.failed, 1) << "run " << k;
-        closeAll();
-        standin::LifetimeReport report = host.lifetimeReport();
-        ASSERT_TRUE(report.clean()) << "allocation " << k << " of " << total << " failed:\n" << report.text();
+        EXPECT_EQ(gInjection.failed, 1);
+        expectCleanLifetimes();
+        if (HasFailure()) break;
     }
 }
 

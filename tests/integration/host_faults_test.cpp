@@ -165,11 +165,10 @@ TEST_F(HostFaults, EachRoutineWithheldFromTheStartDoesNothing) {
         host.reset();
         host.withhold(routine);
         ASSERT_TRUE(host.loadPlugin());
+        SCOPED_TRACE("withheld from the start: " + routine);
         expectAsWithheld(routine, runProgram());
-        closeAll();
-        standin::LifetimeReport report = host.lifetimeReport();
-        EXPECT_TRUE(report.clean()) << "withheld " << routine << ":\n" << report.text();
-        EXPECT_GE(host.lookups(routine), 1) << routine;
+        expectCleanLifetimes();
+        EXPECT_GE(host.lookups(routine), 1);
     }
 }
 
@@ -184,12 +183,11 @@ TEST_F(HostFaults, EachRoutineThatAppearsLaterIsBoundThen) {
         host.reset();
         host.withhold(routine);
         ASSERT_TRUE(host.loadPlugin());
+        SCOPED_TRACE("appeared later: " + routine);
         runProgram();
         host.withhold(routine, false);
         expectAsWithheld("none", runProgram());
-        closeAll();
-        standin::LifetimeReport report = host.lifetimeReport();
-        EXPECT_TRUE(report.clean()) << "appeared later: " << routine << ":\n" << report.text();
+        expectCleanLifetimes();
     }
 }
 
