@@ -1,10 +1,11 @@
 // composeFrame: finds what moved, changed, appeared or was uncovered, erases and
 // redraws only that into the ScreenBuffer, and copies the changed cells to the
-// window. Every pass walks the sprite list in ascending Priority.
+// window. Erases and draws go in list order, ascending Priority.
 #include <algorithm>
 #include <cstring>
 
 #include "engine/buffers.h"
+#include "engine/change_marking.h"
 #include "engine/compose_frame.h"
 #include "engine/scene_geometry.h"
 #include "host/host_routines.h"
@@ -15,45 +16,6 @@ namespace {
 // The sprite at index i of the list.
 SpriteData* at(const PointerArray& list, uint32_t i) {
     return static_cast<SpriteData*>(list[i]);
-}
-
-// Saves Visible, recomputes it, and notices moves and size changes. A sprite
-// without an image is not visible; the erase decision still sees WasVisible,
-// so one that lost its image while on screen is erased once.
-void updateVisibility(SurfaceData* surface, int64_t screenWidth, int64_t screenHeight) {
-    const PointerArray& list = surface->Sprites;
-    for (uint32_t i = 0; i < list.count; ++i) {
-        SpriteData* s = at(list, i);
-        s->WasVisible = s->Visible;
-        if (s->CachedImage == nullptr) {
-            s->Visible = 0;
-            continue;
-        }
-        const int32_t w = s->CachedImage->width;
-        const int32_t h = s->CachedImage->height;
-        s->Visible = spanReaches(int64_t{s->X} - surface->ScrollX, w, screenWidth) &&
-                     spanReaches(int64_t{s->Y} - surface->ScrollY, h, screenHeight);
-        if (!s->NeedsRedraw &&
-            (s->X != s->DrawnX || s->Y != s->DrawnY || w != s->DrawnWidth || h != s->DrawnHeight))
-            s->NeedsRedraw = 1;
-    }
-}
-
-// Decides the erases, and marks for redrawing in place every sprite that was on
-// screen and whose drawn rectangle an erase will paint over.
-void decideErases(const PointerArray& list) {
-    for (uint32_t i = 0; i < list.count; ++i) {
-        SpriteData* s = at(list, i);
-        if (s->NeedsRedraw && s->WasVisible) s->ErasePending = 1;
-    }
-    for (uint32_t i = 0; i < list.count; ++i) {
-        SpriteData* e = at(list, i);
-        if (!e->ErasePending) continue;
-        for (uint32_t k = 0; k < list.count; ++k) {
-            SpriteData* s = at(list, k);
-            if (s->WasVisible && !s->ErasePending && drawnRectsOverlap(e, s)) s->NeedsRedraw = 1;
-        }
-    }
 }
 
 // The control's place on its window for one presentation: its bounds and
@@ -108,13 +70,7 @@ void composeFrame(SurfaceData* surface) {
     if (screen == nullptr || surface->TileBuffer == nullptr || surface->Raster == nullptr) return;
     const PointerArray& list = surface->Sprites;
 
-    updateVisibility(surface, screen->width, screen->height);
-    decideErases(list);
-    for (uint32_t i = 0; i < list.count; ++i) {
-        SpriteData* s = at(list, i);
-        if (s->Visible && !s->DrawPending && (!s->WasVisible || s->ErasePending || s->NeedsRedraw))
-            markForDraw(surface, s);
-    }
+    markChanges(surface);
     for (uint32_t i = 0; i < list.count; ++i) {
         SpriteData* s = at(list, i);
         if (!s->ErasePending) continue;

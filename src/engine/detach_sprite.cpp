@@ -3,12 +3,15 @@
 #include "engine/buffers.h"
 #include "engine/collision_tracker.h"
 #include "engine/picture_cache.h"
+#include "engine/scene_index.h"
 #include "engine/sprite_list.h"
 #include "host/host_routines.h"
 
-// Erases the sprite, gives back its image, and removes it from the tracker and the list.
+// Erases the sprite, gives back its image, and removes it from the tracker and the
+// list. A closed surface is not drawn again, so nothing is erased there, and the
+// scene walks' scratch storage goes with its last sprite.
 void detachSprite(SurfaceData* surface, SpriteData* sprite) {
-    if (surface->ScreenBuffer != nullptr && surface->TileBuffer != nullptr) {
+    if (surface->ScreenBuffer != nullptr && surface->TileBuffer != nullptr && !surface->Closed) {
         eraseSprite(surface, sprite);
         // Between compositions Visible tells which sprites are in the ScreenBuffer
         // (WasVisible lags one composition behind); both are taken, so that a
@@ -30,6 +33,7 @@ void detachSprite(SurfaceData* surface, SpriteData* sprite) {
     for (uint32_t i = surface->Sprites.count; i-- > 0;) {
         if (surface->Sprites[i] == sprite) {
             surface->Sprites.removeAt(i);
+            if (surface->Closed && surface->Sprites.count == 0) sceneScratch().release();
             host::TARNUnlockObject(sprite->HostObject);
             return;
         }

@@ -1,0 +1,144 @@
+// SceneIndex: building the grid by counting, and the library's scratch storage.
+#include "engine/scene_index.h"
+
+#include <algorithm>
+
+namespace {
+
+// Cells are at least 8 and at most 2^33 pixels square: 32-bit positions and sizes
+// span less than 2^33.
+constexpr int kMinShift = 3;
+constexpr int kMaxShift = 33;
+// An item covering more cells than this is visited by every query instead.
+constexpr int64_t kMaxCellsPerItem = 16;
+// Sides longer than this count as this much in the cell size, so that a few
+// huge sprites do not coarsen the grid for the many small ones.
+constexpr int64_t kExtentCap = 1024;
+
+// The number of cells of `shift` bits that cover [low, high).
+int64_t cellsAcross(int64_t low, int64_t high, int shift) {
+    return ((high - low - 1) >> shift) + 1;
+}
+
+}  // namespace
+
+bool SceneIndex::begin(uint32_t capacity) noexcept {
+    items_.clear();
+    everywhere_.clear();
+    gridded_.clear();
+    // Room for the largest grid and for four cells per item, so that scenes of
+    // the same size rebuild in the same storage.
+    const size_t cells = std::max<size_t>(64, size_t{2} * capacity) + 1;
+    try {
+        items_.reserve(capacity);
+        everywhere_.reserve(capacity);
+        gridded_.reserve(capacity);
+        cellStart_.reserve(cells);
+        entries_.reserve(size_t{4} * capacity);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+bool SceneIndex::finish(int64_t viewX, int64_t viewY, int64_t viewWidth, int64_t viewHeight) noexcept {
+    // The cell size follows the items' mean extent; the grid spans their
+    // bounding box.
+    int64_t extents = 0, sized = 0;
+    int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
+    for (const IndexedSprite& item : items_) {
+        if (item.width <= 0 || item.height <= 0) continue;
+        extents += std::min<int64_t>(std::max(item.width, item.height), kExtentCap);
+        ++sized;
+        left = std::min<int64_t>(left, item.x);
+        top = std::min<int64_t>(top, item.y);
+        right = std::max(right, int64_t{item.x} + item.width);
+        bottom = std::max(bottom, int64_t{item.y} + item.height);
+    }
+    shift_ = kMinShift;
+    originX_ = originY_ = 0;
+    columns_ = rows_ = 1;
+    if (sized > 0) {
+        while (shift_ < kMaxShift && (int64_t{1} << shift_) * sized < extents) ++shift_;
+        // Within the view and a margin of its size; what lies beyond is clamped.
+        const int64_t marginX = std::max(viewWidth, viewHeight);
+        const int64_t marginY = marginX;
+        const int64_t l = std::max(left, viewX - marginX), r = std::min(right, viewX + viewWidth + marginX);
+        const int64_t t = std::max(top, viewY - marginY), b = std::min(bottom, viewY + viewHeight + marginY);
+        if (l < r && t < b) {
+            left = l, right = r, top = t, bottom = b;
+        }
+        const int64_t maxCells = std::max<int64_t>(64, 2 * sized);
+        while (shift_ < kMaxShift &&
+               cellsAcross(left, right, shift_) * cellsAcross(top, bottom, shift_) > maxCells)
+            ++shift_;
+        originX_ = left;
+        originY_ = top;
+        columns_ = cellsAcross(left, right, shift_);
+        rows_ = cellsAcross(top, bottom, shift_);
+    }
+    const auto cells = static_cast<size_t>(columns_ * rows_);
+    try {
+        cellStart_.assign(cells + 1, 0);
+    } catch (...) {
+        return false;
+    }
+
+    // Count each cell's entries, turn the counts into the cells' ends, then fill
+    // every cell from its end, so that its entries ascend.
+    size_t memberships = 0;
+    for (uint32_t k = 0; k < items_.size(); ++k) {
+        const IndexedSprite& item = items_[k];
+        const int64_t c0 = column(item.x), c1 = column(int64_t{item.x} + item.width - 1);
+        const int64_t r0 = row(item.y), r1 = row(int64_t{item.y} + item.height - 1);
+        if (item.width <= 0 || item.height <= 0 || (c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCellsPerItem) {
+            everywhere_.push_back(k);
+            continue;
+        }
+        gridded_.push_back(k);
+        for (int64_t r = r0; r <= r1; ++r)
+            for (int64_t c = c0; c <= c1; ++c) ++cellStart_[static_cast<size_t>(r * columns_ + c)];
+        memberships += static_cast<size_t>((c1 - c0 + 1) * (r1 - r0 + 1));
+    }
+    try {
+        entries_.resize(memberships);
+    } catch (...) {
+        return false;
+    }
+    uint32_t end = 0;
+    for (size_t c = 0; c < cells; ++c) {
+        end += cellStart_[c];
+        cellStart_[c] = end;
+    }
+    cellStart_[cells] = end;
+    for (size_t g = gridded_.size(); g-- > 0;) {
+        const uint32_t k = gridded_[g];
+        const IndexedSprite& item = items_[k];
+        const int64_t c0 = column(item.x), c1 = column(int64_t{item.x} + item.width - 1);
+        const int64_t r0 = row(item.y), r1 = row(int64_t{item.y} + item.height - 1);
+        for (int64_t r = r0; r <= r1; ++r)
+            for (int64_t c = c0; c <= c1; ++c) entries_[--cellStart_[static_cast<size_t>(r * columns_ + c)]] = k;
+    }
+    return true;
+}
+
+bool SceneScratch::reservePending(uint32_t n) noexcept {
+    try {
+        pending.reserve(n);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+void SceneScratch::release() noexcept {
+    index = SceneIndex{};
+    std::vector<SpriteData*>().swap(pending);
+}
+
+// One for the process: every walk that uses it runs to its end on the host's
+// user-interface thread before another begins.
+SceneScratch& sceneScratch() {
+    static SceneScratch scratch;
+    return scratch;
+}

@@ -1,0 +1,265 @@
+// The scene index and the change marking that goes through it, against plain
+// walks over the whole list on seeded random scenes: equal and unsorted
+// priorities, empty and huge rectangles, sprites far from the screen and across
+// 16-bit boundaries, sprites without images, sprites already pending. Every flag
+// of every sprite must agree; a mismatch prints the case and the sprite.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/buffers.h"
+#include "engine/change_marking.h"
+#include "engine/scene_geometry.h"
+#include "engine/scene_index.h"
+#include "raster/offscreen_image.h"
+#include "reference/plain_marking.h"
+
+namespace {
+
+// An image that only lends its size: a 1 x 1 store with the width and height set.
+std::unique_ptr<OffscreenImage> sizedImage(int32_t width, int32_t height) {
+    auto image = std::make_unique<OffscreenImage>(int16_t{1}, int16_t{1}, int16_t{8});
+    image->width = width;
+    image->height = height;
+    return image;
+}
+
+// One random scene in two identical copies, each with its surface and list.
+class TwinScene {
+public:
+    TwinScene(uint32_t seed, uint32_t count) : random_(seed) {
+        screen_ = sizedImage(pick(100, 400), pick(80, 300));
+        const bool farView = pick(0, 5) == 0;
+        const int32_t scrollX = farView ? INT32_MAX - 300 - pick(0, 200) : pick(-100, 100);
+        const int32_t scrollY = farView ? INT32_MIN + pick(0, 200) : pick(-100, 100);
+        const int32_t maxPriority = pick(0, 3) == 0 ? 1000 : pick(0, 4);
+        for (SurfaceData* s : {&plain_, &indexed_}) {
+            *s = SurfaceData{};
+            s->ScreenBuffer = screen_.get();
+            s->ScrollX = scrollX;
+            s->ScrollY = scrollY;
+            s->Sprites = PointerArray{64, nullptr, 0, 0};
+        }
+        sprites_[0].resize(count);
+        for (SpriteData& s : sprites_[0]) s = randomSprite(scrollX, scrollY, maxPriority);
+        if (pick(0, 4) != 0)
+            std::stable_sort(sprites_[0].begin(), sprites_[0].end(),
+                             [](const SpriteData& a, const SpriteData& b) { return a.Priority < b.Priority; });
+        sprites_[1] = sprites_[0];
+        for (size_t k = 0; k < count; ++k) {
+            plain_.Sprites.append(&sprites_[0][k]);
+            indexed_.Sprites.append(&sprites_[1][k]);
+        }
+    }
+    ~TwinScene() {
+        plain_.Sprites.release();
+        indexed_.Sprites.release();
+    }
+
+    SurfaceData* plain() { return &plain_; }
+    SurfaceData* indexed() { return &indexed_; }
+    SpriteData* plainSprite(size_t k) { return &sprites_[0][k]; }
+    SpriteData* indexedSprite(size_t k) { return &sprites_[1][k]; }
+    size_t size() const { return sprites_[0].size(); }
+
+    // The first sprite whose flags differ between the copies, described; "" when none does.
+    std::string firstDifference() const {
+        for (size_t k = 0; k < size(); ++k) {
+            const SpriteData& a = sprites_[0][k];
+            const SpriteData& b = sprites_[1][k];
+            if (flags(a) == flags(b)) continue;
+            std::ostringstream out;
+            out << "sprite " << k << " at " << a.X << "," << a.Y << " size " << spriteWidth(&a) << "x"
+                << spriteHeight(&a) << " drawn " << a.DrawnX << "," << a.DrawnY << " " << a.DrawnWidth << "x"
+                << a.DrawnHeight << " priority " << a.Priority << ": plain " << flags(a) << ", indexed " << flags(b)
+                << " (NeedsRedraw WasVisible Visible ErasePending DrawPending)";
+            return out.str();
+        }
+        return "";
+    }
+
+    int32_t pick(int32_t low, int32_t high) {
+        return low + static_cast<int32_t>(random_() % static_cast<uint32_t>(high - low + 1));
+    }
+
+private:
+    static std::string flags(const SpriteData& s) {
+        return std::to_string(s.NeedsRedraw) + std::to_string(s.WasVisible) + std::to_string(s.Visible) +
+               std::to_string(s.ErasePending) + std::to_string(s.DrawPending);
+    }
+
+    // An image from the scene's pool: mostly small, some empty on one side, some huge.
+    OffscreenImage* randomImage() {
+        const int32_t kind = pick(0, 19);
+        int32_t w = pick(1, 48), h = pick(1, 48);
+        if (kind == 0) w = 0;
+        if (kind == 1) h = 0;
+        if (kind == 2) w = pick(300, 3000);
+        if (kind == 3) w = h = pick(500, 70000);
+        images_.push_back(sizedImage(w, h));
+        return images_.back().get();
+    }
+
+    // A position along one axis: near the screen mostly, else far, across a 16-bit
+    // boundary from a place on screen, or at the end of the 32-bit range.
+    int32_t randomPosition(int32_t scroll, int32_t extent) {
+        const int64_t near = int64_t{scroll} + pick(-60, extent + 60);
+        const int32_t kind = pick(0, 19);
+        int64_t v = near;
+        if (kind == 0) v = near + 65536 * (pick(0, 1) ? 1 : -1);
+        if (kind == 1) v = pick(0, 1) ? INT32_MAX - pick(0, 40) : INT32_MIN + pick(0, 40);
+        if (kind == 2) v = near + pick(-100000, 100000);
+        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    }
+
+    SpriteData randomSprite(int32_t scrollX, int32_t scrollY, int32_t maxPriority) {
+        SpriteData s{};
+        s.CachedImage = pick(0, 9) == 0 ? nullptr : randomImage();
+        s.X = randomPosition(scrollX, screen_->width);
+        s.Y = randomPosition(scrollY, screen_->height);
+        s.Priority = pick(0, maxPriority);
+        // Where it was drawn: mostly where it is, else a little or far away, or at another size.
+        s.DrawnX = s.X;
+        s.DrawnY = s.Y;
+        s.DrawnWidth = spriteWidth(&s);
+        s.DrawnHeight = spriteHeight(&s);
+        const int32_t drawn = pick(0, 9);
+        if (drawn == 0 || drawn == 1) {
+            s.DrawnX = static_cast<int32_t>(std::clamp<int64_t>(int64_t{s.X} + pick(-3, 3), INT32_MIN, INT32_MAX));
+            s.DrawnY = static_cast<int32_t>(std::clamp<int64_t>(int64_t{s.Y} + pick(-3, 3), INT32_MIN, INT32_MAX));
+        } else if (drawn == 2) {
+            s.DrawnX = randomPosition(scrollX, screen_->width);
+            s.DrawnY = randomPosition(scrollY, screen_->height);
+        } else if (drawn == 3) {
+            s.DrawnWidth = pick(0, 60);
+            s.DrawnHeight = pick(0, 60);
+        }
+        s.Visible = pick(0, 3) != 0;
+        s.NeedsRedraw = pick(0, 9) == 0;
+        s.DrawPending = pick(0, 19) == 0;
+        return s;
+    }
+
+    std::mt19937 random_;
+    std::unique_ptr<OffscreenImage> screen_;
+    std::vector<std::unique_ptr<OffscreenImage>> images_;
+    std::vector<SpriteData> sprites_[2];
+    SurfaceData plain_{}, indexed_{};
+};
+
+constexpr uint32_t kCounts[] = {0, 1, 2, 5, 17, 60, 150, 400};
+
+// Runs the library's walks the plain way for the span of a test.
+class PlainWalks {
+public:
+    explicit PlainWalks(bool on) { sceneScratch().plainWalks = on; }
+    ~PlainWalks() { sceneScratch().plainWalks = false; }
+};
+
+TEST(SceneIndexTest, EveryOverlappingItemIsVisited) {
+    std::mt19937 random(11);
+    const auto pick = [&](int32_t low, int32_t high) {
+        return low + static_cast<int32_t>(random() % static_cast<uint32_t>(high - low + 1));
+    };
+    // Rectangles near a 300 x 200 view and far from it, small, empty, negative and huge.
+    const auto rect = [&](int64_t out[4]) {
+        const int32_t kind = pick(0, 9);
+        out[0] = kind == 0 ? pick(-1, 1) * int64_t{INT32_MAX} + pick(-50, 50) : pick(-400, 700);
+        out[1] = kind == 1 ? int64_t{65536} + pick(0, 200) : pick(-300, 500);
+        out[2] = kind == 2 ? pick(-2, 0) : kind == 3 ? pick(500, 100000) : pick(1, 60);
+        out[3] = kind == 4 ? pick(-2, 0) : kind == 5 ? pick(500, 100000) : pick(1, 60);
+    };
+    std::vector<SpriteData> sprites(300);
+    SceneIndex index;
+    for (int scene = 0; scene < 40; ++scene) {
+        const size_t n = static_cast<size_t>(pick(0, 300));
+        std::vector<std::vector<int64_t>> rects(n, std::vector<int64_t>(4));
+        ASSERT_TRUE(index.begin(static_cast<uint32_t>(n)));
+        for (size_t k = 0; k < n; ++k) {
+            rect(rects[k].data());
+            for (int64_t& v : rects[k]) v = std::clamp<int64_t>(v, INT32_MIN, INT32_MAX);
+            index.add(&sprites[k], static_cast<int32_t>(rects[k][0]), static_cast<int32_t>(rects[k][1]),
+                      static_cast<int32_t>(rects[k][2]), static_cast<int32_t>(rects[k][3]));
+        }
+        ASSERT_TRUE(index.finish(0, 0, 300, 200));
+        for (int query = 0; query < 200; ++query) {
+            int64_t q[4];
+            rect(q);
+            std::vector<bool> seen(n, false);
+            index.forEachNear(q[0], q[1], q[2], q[3],
+                              [&](const IndexedSprite& item) { seen[static_cast<size_t>(item.sprite - sprites.data())] = true; });
+            for (size_t k = 0; k < n; ++k) {
+                const bool overlaps =
+                    spansOverlap(rects[k][0], rects[k][2], q[0], q[2]) && spansOverlap(rects[k][1], rects[k][3], q[1], q[3]);
+                ASSERT_TRUE(seen[k] || !overlaps)
+                    << "scene " << scene << " query " << query << " (" << q[0] << "," << q[1] << " " << q[2] << "x"
+                    << q[3] << ") missed item " << k << " (" << rects[k][0] << "," << rects[k][1] << " " << rects[k][2]
+                    << "x" << rects[k][3] << ")";
+            }
+        }
+    }
+}
+
+TEST(SceneIndexTest, CompositionMarkingEqualsThePlainWalks) {
+    for (const bool plainWalks : {false, true}) {
+        PlainWalks mode(plainWalks);
+        for (uint32_t seed = 1; seed <= 300; ++seed) {
+            TwinScene scene(seed, kCounts[seed % std::size(kCounts)]);
+            reference::plainMarkChanges(scene.plain());
+            markChanges(scene.indexed());
+            const std::string difference = scene.firstDifference();
+            ASSERT_EQ(difference, "") << (plainWalks ? "plain walks, " : "indexed, ") << "seed " << seed;
+        }
+    }
+}
+
+TEST(SceneIndexTest, MarkForDrawEqualsThePlainRecursion) {
+    for (const bool plainWalks : {false, true}) {
+        PlainWalks mode(plainWalks);
+        for (uint32_t seed = 1; seed <= 300; ++seed) {
+            TwinScene scene(seed, kCounts[seed % std::size(kCounts)]);
+            // Several calls in a row, as scrolling and tile repaints make them.
+            const int calls = scene.size() == 0 ? 0 : scene.pick(1, 6);
+            for (int call = 0; call < calls; ++call) {
+                const size_t k = static_cast<size_t>(scene.pick(0, static_cast<int32_t>(scene.size()) - 1));
+                if (!scene.plainSprite(k)->Visible || scene.plainSprite(k)->DrawPending) continue;
+                reference::plainMarkForDraw(scene.plain()->Sprites, scene.plainSprite(k));
+                markForDraw(scene.indexed(), scene.indexedSprite(k));
+            }
+            const std::string difference = scene.firstDifference();
+            ASSERT_EQ(difference, "") << (plainWalks ? "plain walks, " : "indexed, ") << "seed " << seed;
+        }
+    }
+}
+
+// A chain where each sprite overlaps the next and ranks above it, so that marking
+// its first reaches far beyond the walks markForDraw starts with; it stops at a
+// sprite of equal priority and at one that only shares an edge.
+TEST(SceneIndexTest, AChainIsFollowedToItsEndAndStopsAtEqualPriorities) {
+    std::vector<SpriteData> sprites(40);
+    const std::unique_ptr<OffscreenImage> image = sizedImage(20, 20);
+    const std::unique_ptr<OffscreenImage> screen = sizedImage(320, 200);
+    SurfaceData surface{};
+    surface.ScreenBuffer = screen.get();
+    surface.Sprites = PointerArray{64, nullptr, 0, 0};
+    for (size_t k = 0; k < sprites.size(); ++k) {
+        SpriteData& s = sprites[k];
+        s.X = static_cast<int32_t>(k) * 10;  // overlaps the next one; the one after only touches it
+        s.Y = 5;
+        s.Priority = static_cast<int32_t>(std::min<size_t>(k, 29));  // 29 onwards share a priority
+        s.Visible = 1;
+        s.CachedImage = image.get();
+        surface.Sprites.append(&s);
+    }
+    markForDraw(&surface, &sprites[0]);
+    for (size_t k = 0; k < sprites.size(); ++k) EXPECT_EQ(sprites[k].DrawPending, k < 30 ? 1 : 0) << "sprite " << k;
+    surface.Sprites.release();
+}
+
+}  // namespace
