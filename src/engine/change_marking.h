@@ -16,11 +16,9 @@
 // markForDraw what is new, erased or to be redrawn.
 void markChanges(SurfaceData* surface);
 
-// Adds to the index the sprites that marking may spread to: visible, with an
-// image, not yet pending; at their current rectangles.
-void indexSpreadTargets(const SurfaceData* surface, SceneIndex& index);
 // Follows every sprite in `pending` (each already at DrawPending 1), marking and
-// following in turn what each reaches; `pending` has room for every sprite of the
+// following in turn the unmarked sprites of the index, at their current
+// rectangles, that each reaches; `pending` has room for every sprite of the
 // index and is empty afterwards.
 void spreadIndexed(const SceneIndex& index, std::vector<SpriteData*>& pending);
 // markForDraw through the plain walks over the list, without scratch storage.

@@ -97,27 +97,36 @@ void uncover(const SurfaceData* surface, const FirstPass& counts, bool plain) {
 }
 
 // True when the sprite is to be drawn in this composition on its own account:
-// visible, not yet pending, and new on screen, erased or to be redrawn.
-bool wantsDrawing(const SpriteData* s) {
-    return s->Visible && !s->DrawPending && (!s->WasVisible || s->ErasePending || s->NeedsRedraw);
+// visible and new on screen, erased or to be redrawn (DrawPending aside).
+bool drawnOnItsOwn(const SpriteData* s) {
+    return s->Visible && (!s->WasVisible || s->ErasePending || s->NeedsRedraw);
 }
 
-// Marks with markForDraw, in list order, every sprite that wants drawing. The
-// index of the sprites the marking may reach is built at the first such sprite.
+// Marks with markForDraw every sprite that is drawn on its own account and not
+// yet pending. A sprite drawn on its own account is marked whether or not
+// another one reaches it, and everything it reaches is followed from it, so the
+// spreading needs to look only at the others: the index holds the visible
+// sprites with an image that are neither pending nor drawn on their own account,
+// and is built at the first sprite to be marked.
 void markDrawing(SurfaceData* surface, bool plain) {
     const PointerArray& list = surface->Sprites;
     SceneScratch& scratch = sceneScratch();
+    SceneIndex& index = scratch.index;
     const OffscreenImage* screen = surface->ScreenBuffer;
     bool built = false;
     for (uint32_t i = 0; i < list.count; ++i) {
         SpriteData* s = at(list, i);
-        if (!wantsDrawing(s)) continue;
+        if (s->DrawPending || !drawnOnItsOwn(s)) continue;
         if (!built && !plain) {
             built = true;
-            plain = !scratch.reservePending(list.count + 1) || !scratch.index.begin(list.count);
+            plain = !scratch.reservePending(list.count + 1) || !index.begin(list.count);
             if (!plain) {
-                indexSpreadTargets(surface, scratch.index);
-                plain = !scratch.index.finish(surface->ScrollX, surface->ScrollY, screen->width, screen->height);
+                for (uint32_t k = 0; k < list.count; ++k) {
+                    SpriteData* t = at(list, k);
+                    if (t->Visible && t->CachedImage != nullptr && !t->DrawPending && !drawnOnItsOwn(t))
+                        index.add(t, t->X, t->Y, t->CachedImage->width, t->CachedImage->height);
+                }
+                plain = !index.finish(surface->ScrollX, surface->ScrollY, screen->width, screen->height);
             }
         }
         if (plain) {
@@ -125,9 +134,10 @@ void markDrawing(SurfaceData* surface, bool plain) {
             continue;
         }
         s->DrawPending = 1;
+        if (index.size() == 0) continue;
         scratch.pending.clear();
         scratch.pending.push_back(s);
-        spreadIndexed(scratch.index, scratch.pending);
+        spreadIndexed(index, scratch.pending);
     }
 }
 

@@ -44,6 +44,17 @@ void followPlain(const PointerArray& list) {
     }
 }
 
+// Adds to the index the sprites that marking may spread to: visible, with an
+// image, not yet pending; at their current rectangles.
+void indexSpreadTargets(const SurfaceData* surface, SceneIndex& index) {
+    const PointerArray& list = surface->Sprites;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        auto* s = static_cast<SpriteData*>(list[i]);
+        if (s->Visible && s->CachedImage != nullptr && s->DrawPending == 0)
+            index.add(s, s->X, s->Y, s->CachedImage->width, s->CachedImage->height);
+    }
+}
+
 }  // namespace
 
 // The sprite itself is followed even when it is not in the list.
@@ -56,15 +67,6 @@ void markForDrawPlain(const PointerArray& list, SpriteData* sprite) {
     followPlain(list);
 }
 
-void indexSpreadTargets(const SurfaceData* surface, SceneIndex& index) {
-    const PointerArray& list = surface->Sprites;
-    for (uint32_t i = 0; i < list.count; ++i) {
-        auto* s = static_cast<SpriteData*>(list[i]);
-        if (s->Visible && s->CachedImage != nullptr && s->DrawPending == 0)
-            index.add(s, s->X, s->Y, s->CachedImage->width, s->CachedImage->height);
-    }
-}
-
 void spreadIndexed(const SceneIndex& index, std::vector<SpriteData*>& pending) {
     while (!pending.empty()) {
         const SpriteData* from = pending.back();
@@ -73,8 +75,8 @@ void spreadIndexed(const SceneIndex& index, std::vector<SpriteData*>& pending) {
         const int32_t w = spriteWidth(from), h = spriteHeight(from);
         const int32_t p = from->Priority;
         index.forEachNear(x, y, w, h, [&](const IndexedSprite& item) {
-            if (item.priority > p && item.sprite->DrawPending == 0 && spansOverlap(x, w, item.x, item.width) &&
-                spansOverlap(y, h, item.y, item.height)) {
+            if (item.priority > p && spansOverlap(x, w, item.x, item.width) &&
+                spansOverlap(y, h, item.y, item.height) && item.sprite->DrawPending == 0) {
                 item.sprite->DrawPending = 1;
                 pending.push_back(item.sprite);
             }
