@@ -2,9 +2,12 @@
 // make them; the walks that compare sprites with one another go through an
 // index of the sprites they may reach, and set the same flags as the plain ones
 // (every result there is a union over pairs, whatever the order of visits).
+#include <vector>
+
 #include "engine/buffers.h"
 #include "engine/change_marking.h"
 #include "engine/scene_geometry.h"
+#include "engine/scene_index.h"
 #include "raster/offscreen_image.h"
 
 namespace {
@@ -60,94 +63,125 @@ bool uncovers(const SpriteData* e, const SpriteData* s) {
     return s->WasVisible && !s->ErasePending && drawnRectsOverlap(e, s);
 }
 
-// Marks for redrawing in place every sprite whose drawn rectangle an erase will
-// paint over: through an index of those sprites' drawn rectangles, or by walking
-// the list for each erase when there are few pairs or no index.
-void uncover(const SurfaceData* surface, const FirstPass& counts, bool plain) {
-    const PointerArray& list = surface->Sprites;
-    if (counts.erases == 0 || counts.targets == 0) return;
-    SceneIndex& index = sceneScratch().index;
-    const OffscreenImage* screen = surface->ScreenBuffer;
-    bool indexed = !plain && uint64_t{counts.erases} * counts.targets > kPlainUncoverPairs &&
-                   index.begin(counts.targets);
-    if (indexed) {
-        for (uint32_t i = 0; i < list.count; ++i) {
-            SpriteData* s = at(list, i);
-            if (s->WasVisible && !s->ErasePending) index.add(s, s->DrawnX, s->DrawnY, s->DrawnWidth, s->DrawnHeight);
-        }
-        indexed = index.finish(surface->ScrollX, surface->ScrollY, screen->width, screen->height);
-    }
-    for (uint32_t i = 0; i < list.count; ++i) {
-        const SpriteData* e = at(list, i);
-        if (!e->ErasePending) continue;
-        if (!indexed) {
-            for (uint32_t k = 0; k < list.count; ++k) {
-                SpriteData* s = at(list, k);
-                if (uncovers(e, s)) s->NeedsRedraw = 1;
-            }
-            continue;
-        }
-        const int64_t x = e->DrawnX, y = e->DrawnY;
-        const int32_t w = e->DrawnWidth, h = e->DrawnHeight;
-        index.forEachNear(x, y, w, h, [&](const IndexedSprite& item) {
-            if (spansOverlap(x, w, item.x, item.width) && spansOverlap(y, h, item.y, item.height))
-                item.sprite->NeedsRedraw = 1;
-        });
-    }
-}
-
 // True when the sprite is to be drawn in this composition on its own account:
 // visible and new on screen, erased or to be redrawn (DrawPending aside).
 bool drawnOnItsOwn(const SpriteData* s) {
     return s->Visible && (!s->WasVisible || s->ErasePending || s->NeedsRedraw);
 }
 
-// Marks with markForDraw every sprite that is drawn on its own account and not
-// yet pending. A sprite drawn on its own account is marked whether or not
-// another one reaches it, and everything it reaches is followed from it, so the
-// spreading needs to look only at the others: the index holds the visible
-// sprites with an image that are neither pending nor drawn on their own account,
-// and is built at the first sprite to be marked.
-void markDrawing(SurfaceData* surface, bool plain) {
-    const PointerArray& list = surface->Sprites;
-    SceneScratch& scratch = sceneScratch();
-    SceneIndex& index = scratch.index;
-    const OffscreenImage* screen = surface->ScreenBuffer;
-    bool built = false;
-    for (uint32_t i = 0; i < list.count; ++i) {
-        SpriteData* s = at(list, i);
-        if (s->DrawPending || !drawnOnItsOwn(s)) continue;
-        if (!built && !plain) {
-            built = true;
-            plain = !scratch.reservePending(list.count + 1) || !index.begin(list.count);
-            if (!plain) {
-                for (uint32_t k = 0; k < list.count; ++k) {
-                    SpriteData* t = at(list, k);
-                    if (t->Visible && t->CachedImage != nullptr && !t->DrawPending && !drawnOnItsOwn(t))
-                        index.add(t, t->X, t->Y, t->CachedImage->width, t->CachedImage->height);
+// The walks that compare sprites with one another. Both go through one index:
+// the sprites that were on screen and are not erased, at their drawn rectangles.
+// The uncovering looks for those; the spreading of DrawPending needs only the
+// sprites that are not drawn on their own account (those are marked anyway, and
+// what they reach is followed from them), and every such sprite is in the index
+// at its current rectangle: it has NeedsRedraw clear, so it has not moved.
+class ChangeWalks {
+public:
+    ChangeWalks(SurfaceData* surface, const FirstPass& counts)
+        : surface_(surface), list_(surface->Sprites), scratch_(sceneScratch()), counts_(counts),
+          plain_(scratch_.plainWalks) {}
+
+    // Marks for redrawing in place every sprite whose drawn rectangle an erase
+    // paints over; with few pairs by walking the list for each erase.
+    void uncover() {
+        if (counts_.erases == 0 || counts_.targets == 0) return;
+        const bool indexed = uint64_t{counts_.erases} * counts_.targets > kPlainUncoverPairs && buildIndex();
+        for (uint32_t i = 0; i < list_.count; ++i) {
+            const SpriteData* e = at(list_, i);
+            if (!e->ErasePending) continue;
+            if (!indexed) {
+                for (uint32_t k = 0; k < list_.count; ++k) {
+                    SpriteData* s = at(list_, k);
+                    if (uncovers(e, s)) s->NeedsRedraw = 1;
                 }
-                plain = !index.finish(surface->ScrollX, surface->ScrollY, screen->width, screen->height);
+                continue;
+            }
+            const int64_t x = e->DrawnX, y = e->DrawnY;
+            const int32_t w = e->DrawnWidth, h = e->DrawnHeight;
+            scratch_.index.forEachNear(x, y, w, h, [&](const IndexedSprite& item) {
+                if (spansOverlap(x, w, item.x, item.width) && spansOverlap(y, h, item.y, item.height))
+                    item.sprite->NeedsRedraw = 1;
+            });
+        }
+    }
+
+    // markForDraw, in list order, on every sprite drawn on its own account and not
+    // yet pending.
+    void markDrawing() {
+        for (uint32_t i = 0; i < list_.count; ++i) {
+            SpriteData* s = at(list_, i);
+            if (s->DrawPending || !drawnOnItsOwn(s)) continue;
+            if (counts_.targets == 0) {
+                s->DrawPending = 1;  // nothing it could reach
+            } else if (buildIndex()) {
+                spread(s);
+            } else {
+                markForDrawPlain(list_, s);
             }
         }
-        if (plain) {
-            markForDrawPlain(list, s);
-            continue;
-        }
-        s->DrawPending = 1;
-        if (index.size() == 0) continue;
-        scratch.pending.clear();
-        scratch.pending.push_back(s);
-        spreadIndexed(index, scratch.pending);
     }
-}
+
+private:
+    // Builds the index at its first use; false when the walks are to be plain.
+    bool buildIndex() {
+        if (state_ == State::Unbuilt) {
+            state_ = State::Failed;
+            SceneIndex& index = scratch_.index;
+            if (!plain_ && scratch_.reservePending(list_.count + 1) && index.begin(counts_.targets)) {
+                for (uint32_t k = 0; k < list_.count; ++k) {
+                    SpriteData* s = at(list_, k);
+                    if (s->WasVisible && !s->ErasePending)
+                        index.add(s, s->DrawnX, s->DrawnY, s->DrawnWidth, s->DrawnHeight);
+                }
+                const OffscreenImage* screen = surface_->ScreenBuffer;
+                if (index.finish(surface_->ScrollX, surface_->ScrollY, screen->width, screen->height))
+                    state_ = State::Built;
+            }
+        }
+        return state_ == State::Built;
+    }
+
+    // Marks the sprite and follows it: every sprite of the index that is visible,
+    // not drawn on its own account, unmarked, of strictly higher priority and
+    // overlapping is marked and followed in turn.
+    void spread(SpriteData* sprite) {
+        std::vector<SpriteData*>& pending = scratch_.pending;
+        sprite->DrawPending = 1;
+        pending.clear();
+        pending.push_back(sprite);
+        while (!pending.empty()) {
+            const SpriteData* from = pending.back();
+            pending.pop_back();
+            const int64_t x = from->X, y = from->Y;
+            const int32_t w = spriteWidth(from), h = spriteHeight(from);
+            const int32_t p = from->Priority;
+            scratch_.index.forEachNear(x, y, w, h, [&](const IndexedSprite& item) {
+                SpriteData* t = item.sprite;
+                if (item.priority > p && spansOverlap(x, w, item.x, item.width) &&
+                    spansOverlap(y, h, item.y, item.height) && !t->DrawPending && t->Visible && !t->NeedsRedraw) {
+                    t->DrawPending = 1;
+                    pending.push_back(t);  // each sprite once: room for all is reserved
+                }
+            });
+        }
+    }
+
+    enum class State { Unbuilt, Built, Failed };
+
+    SurfaceData* surface_;
+    const PointerArray& list_;
+    SceneScratch& scratch_;
+    FirstPass counts_;
+    bool plain_;
+    State state_ = State::Unbuilt;
+};
 
 }  // namespace
 
 // Needs the ScreenBuffer.
 void markChanges(SurfaceData* surface) {
     const OffscreenImage* screen = surface->ScreenBuffer;
-    const bool plain = sceneScratch().plainWalks;
-    const FirstPass counts = updateVisibility(surface, screen->width, screen->height);
-    uncover(surface, counts, plain);
-    markDrawing(surface, plain);
+    ChangeWalks walks(surface, updateVisibility(surface, screen->width, screen->height));
+    walks.uncover();
+    walks.markDrawing();
 }

@@ -9,6 +9,7 @@
 #include "engine/buffers.h"
 #include "engine/change_marking.h"
 #include "engine/scene_geometry.h"
+#include "engine/scene_index.h"
 
 namespace {
 
@@ -55,18 +56,8 @@ void indexSpreadTargets(const SurfaceData* surface, SceneIndex& index) {
     }
 }
 
-}  // namespace
-
-// The sprite itself is followed even when it is not in the list.
-void markForDrawPlain(const PointerArray& list, SpriteData* sprite) {
-    sprite->DrawPending = 1;
-    for (uint32_t k = 0; k < list.count; ++k) {
-        auto* other = static_cast<SpriteData*>(list[k]);
-        if (spreadsTo(sprite, other)) other->DrawPending = kToFollow;
-    }
-    followPlain(list);
-}
-
+// Follows every sprite in `pending` (each already at DrawPending 1), marking and
+// following in turn the unmarked sprites of the index that each reaches.
 void spreadIndexed(const SceneIndex& index, std::vector<SpriteData*>& pending) {
     while (!pending.empty()) {
         const SpriteData* from = pending.back();
@@ -82,6 +73,18 @@ void spreadIndexed(const SceneIndex& index, std::vector<SpriteData*>& pending) {
             }
         });
     }
+}
+
+}  // namespace
+
+// The sprite itself is followed even when it is not in the list.
+void markForDrawPlain(const PointerArray& list, SpriteData* sprite) {
+    sprite->DrawPending = 1;
+    for (uint32_t k = 0; k < list.count; ++k) {
+        auto* other = static_cast<SpriteData*>(list[k]);
+        if (spreadsTo(sprite, other)) other->DrawPending = kToFollow;
+    }
+    followPlain(list);
 }
 
 // Follows the first marked sprites with walks over the list; when more remain,
