@@ -191,6 +191,33 @@ TEST_F(HostFaults, EachRoutineThatAppearsLaterIsBoundThen) {
     }
 }
 
+// The two reference routines missing together: the library takes and drops
+// nothing, so only what the host handed over with a reference for the library
+// to drop (each tile's Graphics) stays. Once they appear, the next program
+// takes and drops its references as usual and leaves nothing more behind.
+TEST_F(HostFaults, ReferenceRoutinesMissingTogetherThenAppearing) {
+    host.reset();
+    host.withhold("TARNLockObject");
+    host.withhold("TARNUnlockObject");
+    ASSERT_TRUE(host.loadPlugin());
+    expectAsWithheld("none", runProgram());
+    closeAll();
+    const standin::LifetimeReport missing = host.lifetimeReport();
+    EXPECT_TRUE(missing.problems.empty()) << missing.text();
+    EXPECT_FALSE(missing.alive.empty());
+    for (const std::string& line : missing.alive) EXPECT_EQ(line.rfind("graphics ", 0), 0u) << line;
+
+    host.withhold("TARNLockObject", false);
+    host.withhold("TARNUnlockObject", false);
+    expectAsWithheld("none", runProgram());
+    closeAll();
+    const standin::LifetimeReport appeared = host.lifetimeReport();
+    EXPECT_TRUE(appeared.problems.empty()) << appeared.text();
+    EXPECT_EQ(appeared.alive, missing.alive);
+    EXPECT_GT(host.lookups("TARNLockObject"), 1);
+    host.reset();  // drops the Graphics the library could not
+}
+
 // Without TARNUnlockObject every reference taken stays, and none is dropped twice.
 TEST_F(HostFaults, WithoutUnlockReferencesAreKeptButNeverDroppedTwice) {
     host.reset();
