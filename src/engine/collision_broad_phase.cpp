@@ -1,214 +1,363 @@
-// CollisionBroadPhase: the grid of snapshot boxes and its queries.
+// CollisionBroadPhase: the sweep of the snapshot's boxes, the pair lists, and the
+// re-reading of boxes after handler calls.
 #include "engine/collision_broad_phase.h"
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 #include "raster/offscreen_image.h"
 
 namespace {
 
-// An entry covering more cells than this is kept in the loose list instead.
-constexpr int64_t kMaxCellsPerEntry = 16;
-// A query box covering more cells than this scans the entries instead.
-constexpr int64_t kMaxCellsPerQuery = 64;
-// Cells are at least 16 and at most 2^30 pixels square.
-constexpr int kMinShift = 4;
-constexpr int kMaxShift = 30;
+// The box of an entry without one: every overlap test with it fails.
+constexpr CollisionBox kNoBox{std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max(),
+                              std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::min()};
+
+// A sweep that tests more than this many boxes per entry or listed pair makes the
+// next check try the other axis.
+constexpr double kPoorAxis = 16.0;
 
 // Boxes that share at least one pixel.
 inline bool overlap(const CollisionBox& a, const CollisionBox& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// The key of cell (cx, cy); cell numbers of 32-bit coordinates fit in 32 bits.
-inline uint64_t cellKey(int64_t cx, int64_t cy) {
-    return (uint64_t{static_cast<uint32_t>(cx)} << 32) | static_cast<uint32_t>(cy);
+// X and Y of a sprite as one value.
+inline uint64_t positionOf(const SpriteData* sprite) {
+    return uint64_t{static_cast<uint32_t>(sprite->X)} | uint64_t{static_cast<uint32_t>(sprite->Y)} << 32;
 }
 
-// The cells a box covers, as inclusive ranges.
-struct CellRange {
-    int64_t x0, y0, x1, y1;
-    int64_t count() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
-};
-inline CellRange cellsOf(const CollisionBox& box, int shift) {
-    return {box.left >> shift, box.top >> shift, (box.right - 1) >> shift, (box.bottom - 1) >> shift};
+// Width and height of an image as one value; 0 without an image.
+inline uint64_t sizeOf(const OffscreenImage* image) {
+    if (image == nullptr) return 0;
+    return uint64_t{static_cast<uint32_t>(image->width)} | uint64_t{static_cast<uint32_t>(image->height)} << 32;
+}
+
+// The box made from a position and a size, at full width.
+inline CollisionBox boxOf(uint64_t position, uint64_t size) {
+    const int32_t width = static_cast<int32_t>(static_cast<uint32_t>(size));
+    const int32_t height = static_cast<int32_t>(static_cast<uint32_t>(size >> 32));
+    if (width <= 0 || height <= 0) return kNoBox;
+    const int64_t x = static_cast<int32_t>(static_cast<uint32_t>(position));
+    const int64_t y = static_cast<int32_t>(static_cast<uint32_t>(position >> 32));
+    return {x, y, x + width, y + height};
 }
 
 }  // namespace
 
-bool CollisionBroadPhase::currentBox(const SpriteData* sprite, CollisionBox* box) {
-    const OffscreenImage* image = sprite->CachedImage;
-    if (image == nullptr || image->width <= 0 || image->height <= 0) return false;
-    *box = {sprite->X, sprite->Y, int64_t{sprite->X} + image->width, int64_t{sprite->Y} + image->height};
-    return true;
-}
-
 bool CollisionBroadPhase::begin(void* const* entries, uint32_t n) noexcept {
     entries_ = entries;
     count_ = n;
+    turn_ = n;
+    below_ = 0;
+    low_ = 0;
+    high_ = n;
+    listsValid_ = false;
+    rebuildFailed_ = false;
+    if (axisCost_[axis_] > kPoorAxis) {
+        const int other = 1 - axis_;
+        if (axisCost_[other] == 0 || 2 * axisCost_[other] < axisCost_[axis_]) axis_ = other;
+    }
     try {
+        position_.resize(n);
+        size_.resize(n);
         boxes_.resize(n);
-        present_.assign(n, 0);
-        loose_.assign(n, 0);
-        stamp_.assign(n, 0);
-        extents_.reserve(n);
-        looseList_.reserve(n);
-        found_.reserve(n);
-        query_ = 0;
-        for (uint32_t k = 0; k < n; ++k)
-            present_[k] = currentBox(static_cast<const SpriteData*>(entries[k]), &boxes_[k]) ? 1 : 0;
-        buildGrid();
+        sortKey_.resize(n);
+        changed_.assign(n, 0);
+        changedList_.clear();
+        changedList_.reserve(n);
+        extra_.reserve(n);
+        pairStart_.resize(size_t{n} + 1);
+        remapOrder(entries, n);
+        previous_.assign(entries, entries + n);
+    } catch (...) {
+        previous_.clear();  // the kept order no longer matches any snapshot
+        order_.clear();
+        return false;
+    }
+    for (uint32_t k = 0; k < n; ++k) {
+        const auto* sprite = static_cast<const SpriteData*>(entries[k]);
+        position_[k] = positionOf(sprite);
+        size_[k] = sizeOf(sprite->CachedImage);
+        boxes_[k] = boxOf(position_[k], size_[k]);
+        sortKey_[k] = axis_ == 0 ? boxes_[k].left : boxes_[k].top;
+    }
+    if (n > 0) listsValid_ = build(n - 1);
+    return true;
+}
+
+void CollisionBroadPhase::remapOrder(void* const* entries, uint32_t n) {
+    const size_t old = previous_.size();
+    if (old == n && order_.size() == n && std::equal(previous_.begin(), previous_.end(), entries)) return;
+    // Members keep their order and new ones come last, so the entries of the old
+    // snapshot that are still there are matched in one pass; [matched, n) are new.
+    remap_.assign(old, UINT32_MAX);
+    uint32_t matched = 0;
+    for (size_t k = 0; k < old && matched < n; ++k)
+        if (previous_[k] == entries[matched]) remap_[k] = matched++;
+    sweepEntry_.clear();
+    sweepEntry_.reserve(n);
+    if (order_.size() == old)
+        for (uint32_t k : order_)
+            if (remap_[k] != UINT32_MAX) sweepEntry_.push_back(remap_[k]);
+    if (sweepEntry_.size() != matched) {  // no usable order: start from the snapshot's
+        sweepEntry_.clear();
+        matched = 0;
+    }
+    for (uint32_t k = matched; k < n; ++k) sweepEntry_.push_back(k);
+    order_.swap(sweepEntry_);
+}
+
+void CollisionBroadPhase::sortOrder() {
+    uint32_t* order = order_.data();
+    const int64_t* key = sortKey_.data();
+    const size_t n = order_.size();
+    // Insertion sort while the order is nearly right; a full sort past the budget.
+    uint64_t budget = 4 * uint64_t{n} + 64;
+    for (size_t p = 1; p < n; ++p) {
+        const uint32_t entry = order[p];
+        const int64_t value = key[entry];
+        size_t q = p;
+        for (; q > 0 && key[order[q - 1]] > value; --q) {
+            order[q] = order[q - 1];
+            if (--budget == 0) {
+                order[q - 1] = entry;
+                std::sort(order, order + n, [key](uint32_t a, uint32_t b) { return key[a] < key[b]; });
+                return;
+            }
+        }
+        order[q] = entry;
+    }
+}
+
+bool CollisionBroadPhase::build(uint32_t upTo) {
+    sortOrder();
+    for (uint32_t k : changedList_) changed_[k] = 0;
+    changedList_.clear();
+    try {
+        if (!sweep(upTo)) return false;
+        listPairs(upTo);
     } catch (...) {
         return false;
     }
     return true;
 }
 
-void CollisionBroadPhase::buildGrid() {
-    // The cell size follows the entries' median extent, so that most cover one to
-    // four cells whatever a few large ones do.
-    extents_.clear();
-    for (uint32_t k = 0; k < count_; ++k) {
-        if (!present_[k]) continue;
+bool CollisionBroadPhase::sweep(uint32_t upTo) {
+    sweepLow_.resize(count_);
+    sweepHigh_.resize(count_);
+    crossLow_.resize(count_);
+    crossHigh_.resize(count_);
+    sweepEntry_.resize(count_);
+    size_t m = 0;
+    for (uint32_t k : order_) {
+        if (sortKey_[k] == kNoBox.left) break;  // the entries without a box come last
+        if (k > upTo) continue;
         const CollisionBox& b = boxes_[k];
-        extents_.push_back(std::max(b.right - b.left, b.bottom - b.top));
+        sweepLow_[m] = axis_ == 0 ? b.left : b.top;
+        sweepHigh_[m] = axis_ == 0 ? b.right : b.bottom;
+        crossLow_[m] = axis_ == 0 ? b.top : b.left;
+        crossHigh_[m] = axis_ == 0 ? b.bottom : b.right;
+        sweepEntry_[m] = k;
+        ++m;
     }
-    int64_t median = 0;
-    if (!extents_.empty()) {
-        auto middle = extents_.begin() + static_cast<std::ptrdiff_t>(extents_.size() / 2);
-        std::nth_element(extents_.begin(), middle, extents_.end());
-        median = *middle;
+    // Room for several pairs per entry and for twice the pairs of the last sweep,
+    // which a scene in motion rarely passes.
+    const size_t room = std::max(2 * pairHigh_.size() + 64, 8 * size_t{count_});
+    pairHigh_.clear();
+    pairLow_.clear();
+    if (pairHigh_.capacity() < room) {
+        pairHigh_.reserve(2 * room);
+        pairLow_.reserve(2 * room);
     }
-    shift_ = kMinShift;
-    while (shift_ < kMaxShift && (int64_t{1} << shift_) < median) ++shift_;
-
-    looseList_.clear();
-    std::fill(loose_.begin(), loose_.end(), 0);
-    movedLoose_ = 0;
-    size_t memberships = 0;
-    for (uint32_t k = 0; k < count_; ++k) {
-        if (!present_[k]) continue;
-        const int64_t cells = cellsOf(boxes_[k], shift_).count();
-        if (cells > kMaxCellsPerEntry) makeLoose(k);
-        else memberships += static_cast<size_t>(cells);
-    }
-    size_t slots = 16;
-    while (slots < 2 * memberships) slots *= 2;
-    cells_.assign(slots, Cell{0, 0, 0});
-    cellEntries_.resize(memberships);
-
-    // Count each cell's entries, give each cell its range, then fill the ranges
-    // from their ends with ascending entries, so that each reads highest first.
-    for (uint32_t k = 0; k < count_; ++k) {
-        if (!present_[k] || loose_[k]) continue;
-        const CellRange r = cellsOf(boxes_[k], shift_);
-        for (int64_t cy = r.y0; cy <= r.y1; ++cy)
-            for (int64_t cx = r.x0; cx <= r.x1; ++cx) ++findCell(cellKey(cx, cy), true)->count;
-    }
-    uint32_t end = 0;
-    for (Cell& cell : cells_) {
-        end += cell.count;
-        cell.start = end;
-    }
-    for (uint32_t k = 0; k < count_; ++k) {
-        if (!present_[k] || loose_[k]) continue;
-        const CellRange r = cellsOf(boxes_[k], shift_);
-        for (int64_t cy = r.y0; cy <= r.y1; ++cy)
-            for (int64_t cx = r.x0; cx <= r.x1; ++cx) cellEntries_[--findCell(cellKey(cx, cy), false)->start] = k;
-    }
-}
-
-CollisionBroadPhase::Cell* CollisionBroadPhase::findCell(uint64_t key, bool insert) {
-    const size_t mask = cells_.size() - 1;
-    size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & mask;
-    for (;; slot = (slot + 1) & mask) {
-        Cell& cell = cells_[slot];
-        if (cell.count == 0) {
-            if (!insert) return nullptr;
-            cell.key = key;
-            return &cell;
+    const size_t budget = 64 * size_t{count_} + 65536;
+    uint64_t tests = 0;
+    const int64_t* low = sweepLow_.data();
+    const int64_t* crossLow = crossLow_.data();
+    const int64_t* crossHigh = crossHigh_.data();
+    for (size_t p = 0; p < m; ++p) {
+        const int64_t high = sweepHigh_[p], top = crossLow[p], bottom = crossHigh[p];
+        const uint32_t entry = sweepEntry_[p];
+        size_t q = p + 1;
+        for (; q < m && low[q] < high; ++q) {
+            if (!(crossLow[q] < bottom && top < crossHigh[q])) continue;
+            if (pairHigh_.size() == budget) return false;
+            const uint32_t other = sweepEntry_[q];
+            pairHigh_.push_back(std::max(entry, other));
+            pairLow_.push_back(std::min(entry, other));
         }
-        if (cell.key == key) return &cell;
+        tests += q - p - 1;
     }
+    axisCost_[axis_] = 1e-9 + static_cast<double>(tests) / static_cast<double>(m + pairHigh_.size() + 1);
+    return true;
 }
 
-void CollisionBroadPhase::makeLoose(uint32_t k) {
-    loose_[k] = 1;
-    looseList_.push_back(k);  // room for every entry was reserved in begin
+void CollisionBroadPhase::listPairs(uint32_t upTo) {
+    const size_t pairs = pairHigh_.size();
+    // Room as the swept pairs have it: pairs that vary a little allocate nothing.
+    for (std::vector<uint32_t>* v : {&sortedHigh_, &sortedLow_, &listed_}) {
+        if (v->capacity() < pairHigh_.capacity()) v->reserve(pairHigh_.capacity());
+        v->resize(pairs);
+    }
+    uint32_t* count = pairStart_.data();  // count_ + 1 entries
+    const uint32_t n = std::min(count_, upTo + 1);
+    // A counting sort by lower entry, highest first, then a stable one by higher entry.
+    std::fill(count, count + count_ + 1, 0);
+    for (size_t p = 0; p < pairs; ++p) ++count[pairLow_[p]];
+    uint32_t offset = 0;
+    for (uint32_t k = n; k-- > 0;) {
+        const uint32_t c = count[k];
+        count[k] = offset;
+        offset += c;
+    }
+    for (size_t p = 0; p < pairs; ++p) {
+        const uint32_t slot = count[pairLow_[p]]++;
+        sortedHigh_[slot] = pairHigh_[p];
+        sortedLow_[slot] = pairLow_[p];
+    }
+    std::fill(count, count + count_ + 1, 0);
+    for (size_t p = 0; p < pairs; ++p) ++count[sortedHigh_[p]];
+    offset = 0;
+    for (uint32_t k = 0; k <= count_; ++k) {
+        const uint32_t c = count[k];
+        count[k] = offset;
+        offset += c;
+    }
+    for (size_t p = 0; p < pairs; ++p) listed_[count[sortedHigh_[p]]++] = sortedLow_[p];
+    // Each count now stands at the end of its entry's list, which is where the next begins.
+    for (uint32_t k = count_; k > 0; --k) count[k] = count[k - 1];
+    count[0] = 0;
 }
 
-CollisionBroadPhase::Refresh CollisionBroadPhase::refresh(uint32_t upTo) noexcept {
-    bool changed = false;
-    for (uint32_t k = 0; k < upTo && k < count_; ++k) {
-        CollisionBox box;
-        if (!currentBox(static_cast<const SpriteData*>(entries_[k]), &box)) {
-            present_[k] = 0;  // the check skips it from now on; no query needs redoing
-            continue;
-        }
-        const CollisionBox& old = boxes_[k];
-        if (present_[k] && old.left == box.left && old.top == box.top && old.right == box.right &&
-            old.bottom == box.bottom)
-            continue;
-        boxes_[k] = box;
-        present_[k] = 1;
-        changed = true;
-        if (!loose_[k]) {
-            makeLoose(k);
-            ++movedLoose_;
-        }
-    }
-    // Many moved entries make every query slow: sort them into a new grid.
-    if (movedLoose_ > 32 + count_ / 8) {
-        try {
-            buildGrid();
-        } catch (...) {
-            return Refresh::Failed;
-        }
-    }
-    return changed ? Refresh::Changed : Refresh::Unchanged;
+void CollisionBroadPhase::refresh(uint32_t k) {
+    const auto* sprite = static_cast<const SpriteData*>(entries_[k]);
+    const uint64_t position = positionOf(sprite);
+    const uint64_t size = sizeOf(sprite->CachedImage);
+    if (position != position_[k] || size != size_[k]) noteChange(k, position, size);
 }
 
-void CollisionBroadPhase::take(uint32_t k) {
-    if (stamp_[k] == query_) return;
-    stamp_[k] = query_;
-    found_.push_back(k);  // each entry at most once: room for all was reserved
+template <bool kStopAtMarked>
+uint32_t CollisionBroadPhase::skipUnchanged(uint32_t lo, uint32_t hi) const {
+    void* const* entries = entries_;
+    const uint64_t* position = position_.data();
+    const uint64_t* size = size_.data();
+    const uint8_t* changed = changed_.data();
+    while (hi > lo) {
+        const uint32_t k = hi - 1;
+        const auto* sprite = static_cast<const SpriteData*>(entries[k]);
+        const bool differs = (positionOf(sprite) != position[k]) | (sizeOf(sprite->CachedImage) != size[k]);
+        if (differs || (kStopAtMarked && changed[k] != 0)) break;
+        hi = k;
+    }
+    return hi;
 }
 
-const uint32_t* CollisionBroadPhase::candidates(uint32_t i, uint32_t limit, uint32_t* count) noexcept {
-    found_.clear();
-    *count = 0;
-    if (!present_[i]) return found_.data();
-    if (++query_ == 0) {
-        std::fill(stamp_.begin(), stamp_.end(), 0);
-        query_ = 1;
+void CollisionBroadPhase::noteChange(uint32_t k, uint64_t position, uint64_t size) {
+    position_[k] = position;
+    size_[k] = size;
+    boxes_[k] = boxOf(position, size);
+    sortKey_[k] = axis_ == 0 ? boxes_[k].left : boxes_[k].top;
+    if (changed_[k]) return;
+    changed_[k] = 1;
+    changedList_.push_back(k);  // each entry once: room for all was reserved
+}
+
+void CollisionBroadPhase::startTurn(uint32_t i) noexcept {
+    turn_ = i;
+    if (i < low_ || i >= high_) refresh(i);
+    // Every turn tests each changed entry by itself: past a share of the entries
+    // left, sorting and sweeping them again costs less.
+    if (listsValid_ && !rebuildFailed_ && changedList_.size() > 16 + i / 8) {
+        listsValid_ = build(i);
+        rebuildFailed_ = !listsValid_;
     }
-    const CollisionBox& box = boxes_[i];
-    const CellRange cells = cellsOf(box, shift_);
-    if (cells.count() > kMaxCellsPerQuery) {
-        // A large box: every earlier entry, already in descending order.
-        for (uint32_t k = limit; k-- > 0;)
-            if (present_[k] && overlap(box, boxes_[k])) found_.push_back(k);
-        *count = static_cast<uint32_t>(found_.size());
-        return found_.data();
-    }
-    for (int64_t cy = cells.y0; cy <= cells.y1; ++cy) {
-        for (int64_t cx = cells.x0; cx <= cells.x1; ++cx) {
-            const Cell* cell = findCell(cellKey(cx, cy), false);
-            if (cell == nullptr) continue;
-            const uint32_t* first = cellEntries_.data() + cell->start;
-            const uint32_t* last = first + cell->count;
-            // Within a cell the entries descend: skip those at or above the limit.
-            first = std::partition_point(first, last, [limit](uint32_t k) { return k >= limit; });
-            for (; first != last; ++first) {
-                const uint32_t k = *first;
-                if (!loose_[k] && present_[k] && overlap(box, boxes_[k])) take(k);
+    turnBox_ = boxes_[i];
+    boxTest_ = !listsValid_ || changed_[i];
+    below_ = i;
+    extra_.clear();
+    extraAt_ = 0;
+    if (boxTest_) return;
+    cursor_ = listed_.data() + pairStart_[i];
+    end_ = listed_.data() + pairStart_[i + 1];
+    // The changed entries whose new boxes overlap, for the part of the turn whose
+    // boxes need no reading (room for every entry was reserved).
+    for (uint32_t k : changedList_)
+        if (k < i && overlap(boxes_[k], turnBox_)) extra_.push_back(k);
+    std::sort(extra_.begin(), extra_.end(), std::greater<>());
+}
+
+bool CollisionBroadPhase::next(uint32_t* j) noexcept {
+    for (;;) {
+        if (below_ == 0) return false;
+        const uint32_t top = below_ - 1;
+        while (cursor_ != end_ && *cursor_ > top) ++cursor_;
+        uint32_t k;
+        if (top < low_ || top >= high_) {
+            // A stretch not read since the last handler call: every entry is read as
+            // it is passed. An unchanged one is a candidate when listed, a changed one
+            // when its new box overlaps.
+            const bool upper = top >= high_;
+            const uint32_t floor = upper ? high_ : 0;
+            if (boxTest_) {
+                k = --below_;
+            } else {
+                const bool listed = cursor_ != end_ && *cursor_ >= floor;
+                const uint32_t stretch = listed ? *cursor_ + 1 : floor;
+                below_ = skipUnchanged<true>(stretch, below_);
+                if (below_ > stretch) {
+                    k = --below_;  // changed now or before
+                } else if (listed) {
+                    k = *cursor_++;
+                    below_ = k;
+                } else {
+                    noteRead(upper);
+                    continue;
+                }
             }
+            refresh(k);
+            noteRead(upper);
+            if ((boxTest_ || changed_[k]) && !overlap(boxes_[k], turnBox_)) continue;
+        } else if (boxTest_) {
+            // Boxes read since the last call: test each kept box.
+            k = --below_;
+            if (!overlap(boxes_[k], turnBox_)) continue;
+        } else {
+            // Boxes read since the last call: the listed entries that did not change,
+            // and the changed ones that overlap.
+            while (cursor_ != end_ && *cursor_ >= low_ && changed_[*cursor_]) ++cursor_;
+            while (extraAt_ < extra_.size() && extra_[extraAt_] > top) ++extraAt_;
+            const bool listed = cursor_ != end_ && *cursor_ >= low_;
+            const bool extra = extraAt_ < extra_.size() && extra_[extraAt_] >= low_;
+            if (!listed && !extra) {
+                below_ = low_;
+                continue;
+            }
+            if (listed && (!extra || *cursor_ > extra_[extraAt_])) {
+                k = *cursor_++;
+            } else {
+                k = extra_[extraAt_++];
+            }
+            below_ = k;
         }
+        last_ = *j = k;
+        return true;
     }
-    for (uint32_t k : looseList_)
-        if (k < limit && present_[k] && overlap(box, boxes_[k])) take(k);
-    if (cells.count() > 1 || !looseList_.empty()) std::sort(found_.begin(), found_.end(), std::greater<>());
-    *count = static_cast<uint32_t>(found_.size());
-    return found_.data();
+}
+
+void CollisionBroadPhase::noteRead(bool upper) {
+    if (!upper) low_ = below_;
+    else if (below_ == high_) high_ = turn_;  // the stretch up to the turn's entry is read
+}
+
+void CollisionBroadPhase::handlerCalled() noexcept {
+    // Any box may have changed: none counts as read any more, A's own is read now.
+    low_ = high_ = below_ = last_;
+    const auto* a = static_cast<const SpriteData*>(entries_[turn_]);
+    const CollisionBox box = boxOf(positionOf(a), sizeOf(a->CachedImage));
+    if (box.left != turnBox_.left || box.top != turnBox_.top || box.right != turnBox_.right ||
+        box.bottom != turnBox_.bottom) {
+        boxTest_ = true;  // A moved: its listed pairs no longer tell
+        turnBox_ = box;
+    }
 }

@@ -1,8 +1,9 @@
 // CollisionTracker: membership by Group, and the per-frame check of every pair the
 // group rule allows, in the order of the nested loops over the member list (outer
 // from the last member down, inner from the one before it down). The broad phase
-// only leaves out pairs whose boxes do not overlap, which cannot collide, so the
-// handler sees exactly the pairs and order of testing every pair.
+// only leaves out pairs whose boxes do not overlap, which cannot collide, and
+// reads again every box a handler may have moved, so the handler sees exactly the
+// pairs and order of testing every pair.
 #include "engine/collision_tracker.h"
 
 #include <cstring>
@@ -86,7 +87,7 @@ bool CollisionTracker::takeSnapshot(PointerArray& list) {
 
 // Raises the handler for every colliding pair; the snapshot's references keep its
 // sprites alive whatever the handler does. A handler may run a check of its own:
-// that one works on a snapshot and grid of its own.
+// that one works on a snapshot and broad phase of its own.
 void CollisionTracker::checkCollisions(void* handler) {
     if (handler == nullptr || released_ || members.count < 2) return;
     PointerArray nestedList{16, nullptr, 0, 0};
@@ -105,53 +106,40 @@ void CollisionTracker::checkCollisions(void* handler) {
 
 void CollisionTracker::testPairs(void* const* entries, uint32_t n, CollisionBroadPhase& broad,
                                  Handler handler) {
-    bool useGrid = broad.begin(entries, n);
-    uint64_t exactWork = n;    // pairs that testing every pair would have looked at, plus n
-    uint64_t refreshWork = 0;  // entries re-read after handler calls
+    if (!broad.begin(entries, n)) {
+        testEveryPair(entries, n, handler);
+        return;
+    }
     for (uint32_t i = n; i-- > 0;) {
         SpriteData* a = entryAt(entries, i);
         const int32_t groupA = a->Group;  // read once: used for all of A's pairs
         if (groupA == 0 || a->CachedImage == nullptr) continue;
-        exactWork += i;
-        // `limit`: every inner entry at or above it has been dealt with. A handler
-        // call that moves boxes makes the candidate list stale: query again below j.
-        uint32_t limit = i;
-        bool requery = true;
-        while (requery) {
-            requery = false;
-            uint32_t count = 0, next = 0;
-            const uint32_t* found = useGrid ? broad.candidates(i, limit, &count) : nullptr;
-            for (;;) {
-                uint32_t j;
-                if (useGrid) {
-                    if (next == count) break;
-                    j = found[next++];
-                } else {
-                    if (limit == 0) break;
-                    j = --limit;
-                }
-                SpriteData* b = entryAt(entries, j);
-                if (b->CachedImage == nullptr || !groupsMayCollide(groupA, b->Group)) continue;
-                if (!spritesCollide(a, b)) continue;
-                handler(owner->Control, a->HostObject, b->HostObject);
-                if (released_) return;  // the surface closed: touch nothing more
-                // The grid must know every box the handler moved, whatever comes next;
-                // once re-reading the boxes has cost more than testing every pair
-                // would have, the rest of the check tests every pair instead.
-                const bool wasGrid = useGrid;
-                auto refresh = CollisionBroadPhase::Refresh::Unchanged;
-                if (useGrid) {
-                    refreshWork += i + 1;
-                    refresh = refreshWork > exactWork ? CollisionBroadPhase::Refresh::Failed
-                                                      : broad.refresh(i + 1);
-                    useGrid = refresh != CollisionBroadPhase::Refresh::Failed;
-                }
-                if (a->CachedImage == nullptr) break;  // A was closed: its turn ends
-                if (!wasGrid || (useGrid && refresh == CollisionBroadPhase::Refresh::Unchanged)) continue;
-                limit = j;  // query again, or go on testing every pair, below j
-                requery = true;
-                break;
-            }
+        broad.startTurn(i);
+        uint32_t j;
+        while (broad.next(&j)) {
+            SpriteData* b = entryAt(entries, j);
+            if (b->CachedImage == nullptr || !groupsMayCollide(groupA, b->Group)) continue;
+            if (!spritesCollide(a, b)) continue;
+            handler(owner->Control, a->HostObject, b->HostObject);
+            if (released_) return;  // the surface closed: touch nothing more
+            broad.handlerCalled();
+            if (a->CachedImage == nullptr) break;  // A was closed: its turn ends
+        }
+    }
+}
+
+void CollisionTracker::testEveryPair(void* const* entries, uint32_t n, Handler handler) {
+    for (uint32_t i = n; i-- > 0;) {
+        SpriteData* a = entryAt(entries, i);
+        const int32_t groupA = a->Group;
+        if (groupA == 0 || a->CachedImage == nullptr) continue;
+        for (uint32_t j = i; j-- > 0;) {
+            SpriteData* b = entryAt(entries, j);
+            if (b->CachedImage == nullptr || !groupsMayCollide(groupA, b->Group)) continue;
+            if (!spritesCollide(a, b)) continue;
+            handler(owner->Control, a->HostObject, b->HostObject);
+            if (released_) return;
+            if (a->CachedImage == nullptr) break;
         }
     }
 }

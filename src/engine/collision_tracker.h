@@ -35,6 +35,8 @@ private:
     // The nested loops over a locked snapshot; returns at once when a handler
     // released the tracker.
     void testPairs(void* const* entries, uint32_t n, CollisionBroadPhase& broad, Handler handler);
+    // The same loops testing every pair, for when the broad phase has no storage.
+    void testEveryPair(void* const* entries, uint32_t n, Handler handler);
     // Copies the members into the list, taking one reference on each; false when
     // the list cannot hold them (nothing is then locked).
     bool takeSnapshot(PointerArray& list);
