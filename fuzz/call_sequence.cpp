@@ -338,6 +338,7 @@ private:
         for (int i = 0; i < count && actions_ < kMaxActions; ++i) act(depth + 1);
     }
 
+    // A window with a control of any size and position, its handlers, opened.
     void newControl() {
         if (controls_.size() >= static_cast<size_t>(kMaxControls)) return;
         int32_t w = kControlSizes[in_.pick(kControlSizes.size())];
@@ -355,6 +356,7 @@ private:
         host_.openControl(object);
     }
 
+    // A picture of any size and depth the host makes, filled with one colour.
     void newPicture() {
         if (pictures_.size() >= static_cast<size_t>(kMaxPictures)) return;
         int32_t w = kPictureSizes[in_.pick(kPictureSizes.size())];
@@ -366,6 +368,7 @@ private:
         pictures_.push_back(p);
     }
 
+    // Any Integer property of a surface; sizes only as far as the buffers stay affordable.
     void setSurfaceInteger() {
         Control* c = control();
         if (c == nullptr) return;
@@ -386,6 +389,7 @@ private:
         host_.setInteger(c->object, name, value);
     }
 
+    // Installs or removes one event handler of a control.
     void setHandler() {
         if (controls_.empty()) return;
         size_t index = in_.pick(controls_.size());
@@ -420,6 +424,7 @@ private:
         }
     }
 
+    // A handler's actions, with its arguments usable meanwhile.
     void inHandler(HandlerArguments arguments) {
         const int depth = static_cast<int>(arguments_.size());
         arguments_.push_back(arguments);
@@ -427,6 +432,7 @@ private:
         arguments_.pop_back();
     }
 
+    // Reads every property of a surface and of a sprite, through their getters.
     void readProperties() {
         if (Control* c = control()) {
             for (const char* name : kSurfaceIntegers) host_.getInteger(c->object, name);
@@ -448,15 +454,17 @@ private:
         host_.unlock(s);
     }
 
+    // Keeps a sprite the program got, or drops it when the program holds enough.
     void keepSprite(HostObject s) {
         if (s == nullptr) return;
         if (sprites_.size() >= static_cast<size_t>(kMaxSprites)) {
-            host_.unlock(s);
+            dropSprite(s);
             return;
         }
         sprites_.push_back(s);
     }
 
+    // Objects chosen by the next byte; nil when there is none to choose.
     Control* control() {
         if (controls_.empty()) return nullptr;
         return &controls_[in_.pick(controls_.size())];
