@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/buffers.h"
-#include "engine/change_marking.h"
+#include "engine/compose_passes.h"
 #include "engine/compose_frame.h"
 #include "engine/scene_geometry.h"
 #include "host/host_routines.h"
@@ -71,12 +71,7 @@ void composeFrame(SurfaceData* surface) {
     const PointerArray& list = surface->Sprites;
 
     markChanges(surface);
-    for (uint32_t i = 0; i < list.count; ++i) {
-        SpriteData* s = at(list, i);
-        if (!s->ErasePending) continue;
-        eraseSprite(surface, s);
-        s->ErasePending = 0;
-    }
+    eraseMarked(surface);
     for (uint32_t i = 0; i < list.count; ++i) {
         SpriteData* s = at(list, i);
         if (!s->DrawPending) continue;

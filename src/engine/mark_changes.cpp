@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/buffers.h"
-#include "engine/change_marking.h"
+#include "engine/compose_passes.h"
 #include "engine/scene_geometry.h"
 #include "engine/scene_index.h"
 #include "raster/offscreen_image.h"

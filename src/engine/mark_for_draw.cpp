@@ -7,7 +7,7 @@
 // result is the sprite and everything reachable from it through unmarked
 // sprites. A sprite already pending before the call is not followed.
 #include "engine/buffers.h"
-#include "engine/change_marking.h"
+#include "engine/compose_passes.h"
 #include "engine/scene_geometry.h"
 #include "engine/scene_index.h"
 

@@ -131,9 +131,20 @@ bool SceneScratch::reservePending(uint32_t n) noexcept {
     return true;
 }
 
+bool SceneScratch::reserveCoverage(size_t n) noexcept {
+    if (coverage.size() >= n) return true;
+    try {
+        coverage.resize(n, 0);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 void SceneScratch::release() noexcept {
     index = SceneIndex{};
     std::vector<SpriteData*>().swap(pending);
+    std::vector<uint64_t>().swap(coverage);
 }
 
 // One for the process: every walk that uses it runs to its end on the host's

@@ -1,5 +1,6 @@
-// Change marking of a composition: which sprites are erased, redrawn in place or
-// drawn, decided before any pixel moves.
+// The passes of a composition before its draw pass: the change marking, which
+// decides what is erased, redrawn in place or drawn before any pixel moves, and
+// the erase pass.
 #pragma once
 
 #include "sprite/sprite_data.h"
@@ -10,6 +11,10 @@
 // the sprites whose drawn rectangle an erase paints over, and marks with
 // markForDraw what is new, erased or to be redrawn.
 void markChanges(SurfaceData* surface);
+
+// Restores the drawn area of every sprite with ErasePending from the TileBuffer,
+// setting the cells each touches, and clears the flag. Needs both buffers.
+void eraseMarked(SurfaceData* surface);
 
 // markForDraw through the plain walks over the list, without scratch storage.
 void markForDrawPlain(const PointerArray& list, SpriteData* sprite);
