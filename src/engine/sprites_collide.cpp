@@ -1,9 +1,10 @@
-// spritesCollide: the boxes first, then the masks of the common area row by row,
-// 64 pixels at a time, stopping at the first word where both are opaque.
+// spritesCollide: the boxes first, then the masks of the common area 64 pixels of
+// a row at a time, stopping at the first word where both are opaque.
 #include "engine/sprites_collide.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "raster/image_mask.h"
 #include "raster/offscreen_image.h"
@@ -18,13 +19,25 @@ struct MaskWindow {
     int64_t y;
 };
 
-// 64 opaque bits of a mask row starting at column `start` (bit 0 = column start);
-// columns past the row's words read as transparent.
-inline uint64_t bitsAt(const uint64_t* row, int64_t words, int64_t start) {
+// Where one image's bits of a block of 64 columns of the common area lie in each
+// mask row: the word, the shift, and whether the block reaches into the next word.
+struct ColumnBlock {
+    int64_t word;
+    unsigned shift;
+    bool spill;
+};
+
+// The block of columns starting at column `start` of rows of `words` words.
+inline ColumnBlock blockAt(int64_t start, int64_t words) {
     const int64_t word = start >> 6;
     const unsigned shift = static_cast<unsigned>(start & 63);
-    uint64_t bits = word < words ? row[word] >> shift : 0;
-    if (shift != 0 && word + 1 < words) bits |= row[word + 1] << (64 - shift);
+    return {word, shift, shift != 0 && word + 1 < words};
+}
+
+// The block's 64 opaque bits in one row (bit 0 = the block's first column).
+inline uint64_t bitsOf(const uint64_t* row, const ColumnBlock& block) {
+    uint64_t bits = row[block.word] >> block.shift;
+    if (block.spill) bits |= row[block.word + 1] << (64 - block.shift);
     return bits;
 }
 
@@ -35,21 +48,29 @@ bool masksCover(const OffscreenImage* image) {
     return mask == nullptr || (mask->width() >= image->width && mask->height() >= image->height);
 }
 
-// Word-parallel scan of a width x height common area.
+// Word-parallel scan of a width x height common area, 64 columns over every row at
+// a time (the answer does not depend on the order), stopping at the first word
+// where both are opaque. Every column of the area lies inside both masks.
 bool wordsOverlap(MaskWindow a, MaskWindow b, int64_t width, int64_t height) {
-    const uint64_t kAll = ~uint64_t{0};
     if (a.mask == nullptr && b.mask == nullptr) return true;
-    const int64_t wordsA = a.mask ? a.mask->wordsPerRow() : 0;
-    const int64_t wordsB = b.mask ? b.mask->wordsPerRow() : 0;
-    for (int64_t r = 0; r < height; ++r) {
-        const uint64_t* rowA = a.mask ? a.mask->opaqueWords(static_cast<int32_t>(a.y + r)) : nullptr;
-        const uint64_t* rowB = b.mask ? b.mask->opaqueWords(static_cast<int32_t>(b.y + r)) : nullptr;
-        for (int64_t c = 0; c < width; c += 64) {
-            uint64_t bits = width - c < 64 ? (uint64_t{1} << (width - c)) - 1 : kAll;
-            if (rowA != nullptr) bits &= bitsAt(rowA, wordsA, a.x + c);
-            if (rowB != nullptr) bits &= bitsAt(rowB, wordsB, b.x + c);
-            if (bits != 0) return true;
+    if (a.mask == nullptr) std::swap(a, b);
+    const int64_t strideA = a.mask->wordsPerRow();
+    const uint64_t* firstA = a.mask->opaqueWords(static_cast<int32_t>(a.y));
+    const int64_t strideB = b.mask != nullptr ? b.mask->wordsPerRow() : 0;
+    const uint64_t* firstB = b.mask != nullptr ? b.mask->opaqueWords(static_cast<int32_t>(b.y)) : nullptr;
+    for (int64_t c = 0; c < width; c += 64) {
+        const uint64_t keep = width - c < 64 ? (uint64_t{1} << (width - c)) - 1 : ~uint64_t{0};
+        const ColumnBlock blockA = blockAt(a.x + c, strideA);
+        const uint64_t* rowA = firstA;
+        if (firstB == nullptr) {  // B is opaque everywhere
+            for (int64_t r = 0; r < height; ++r, rowA += strideA)
+                if ((bitsOf(rowA, blockA) & keep) != 0) return true;
+            continue;
         }
+        const ColumnBlock blockB = blockAt(b.x + c, strideB);
+        const uint64_t* rowB = firstB;
+        for (int64_t r = 0; r < height; ++r, rowA += strideA, rowB += strideB)
+            if ((bitsOf(rowA, blockA) & bitsOf(rowB, blockB) & keep) != 0) return true;
     }
     return false;
 }
