@@ -3,6 +3,8 @@
 #include "engine/collision_broad_phase.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -23,9 +25,13 @@ inline bool overlap(const CollisionBox& a, const CollisionBox& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// X and Y of a sprite as one value.
+static_assert(offsetof(SpriteData, Y) == offsetof(SpriteData, X) + 4);
+
+// X and Y of a sprite as one value, read at once.
 inline uint64_t positionOf(const SpriteData* sprite) {
-    return uint64_t{static_cast<uint32_t>(sprite->X)} | uint64_t{static_cast<uint32_t>(sprite->Y)} << 32;
+    uint64_t position;
+    std::memcpy(&position, &sprite->X, sizeof position);
+    return position;
 }
 
 // Width and height of an image as one value; 0 without an image.
@@ -39,14 +45,19 @@ inline CollisionBox boxOf(uint64_t position, uint64_t size) {
     const int32_t width = static_cast<int32_t>(static_cast<uint32_t>(size));
     const int32_t height = static_cast<int32_t>(static_cast<uint32_t>(size >> 32));
     if (width <= 0 || height <= 0) return kNoBox;
-    const int64_t x = static_cast<int32_t>(static_cast<uint32_t>(position));
-    const int64_t y = static_cast<int32_t>(static_cast<uint32_t>(position >> 32));
+    int32_t xy[2];
+    std::memcpy(xy, &position, sizeof xy);
+    const int64_t x = xy[0], y = xy[1];
     return {x, y, x + width, y + height};
 }
 
 }  // namespace
 
 bool CollisionBroadPhase::begin(void* const* entries, uint32_t n) noexcept {
+    // The lists of the previous check still stand when they covered every entry,
+    // no box had changed from them by its end, and the same sprites read the same.
+    bool same = listsComplete_ && changedList_.empty() && previous_.size() == n &&
+                std::equal(previous_.begin(), previous_.end(), entries);
     entries_ = entries;
     count_ = n;
     turn_ = n;
@@ -54,10 +65,14 @@ bool CollisionBroadPhase::begin(void* const* entries, uint32_t n) noexcept {
     low_ = 0;
     high_ = n;
     listsValid_ = false;
+    listsComplete_ = false;
     rebuildFailed_ = false;
     if (axisCost_[axis_] > kPoorAxis) {
         const int other = 1 - axis_;
-        if (axisCost_[other] == 0 || 2 * axisCost_[other] < axisCost_[axis_]) axis_ = other;
+        if (axisCost_[other] == 0 || 2 * axisCost_[other] < axisCost_[axis_]) {
+            axis_ = other;
+            same = false;
+        }
     }
     try {
         position_.resize(n);
@@ -78,12 +93,16 @@ bool CollisionBroadPhase::begin(void* const* entries, uint32_t n) noexcept {
     }
     for (uint32_t k = 0; k < n; ++k) {
         const auto* sprite = static_cast<const SpriteData*>(entries[k]);
-        position_[k] = positionOf(sprite);
-        size_[k] = sizeOf(sprite->CachedImage);
-        boxes_[k] = boxOf(position_[k], size_[k]);
+        const uint64_t position = positionOf(sprite), size = sizeOf(sprite->CachedImage);
+        if (position != position_[k] || size != size_[k]) same = false;
+        position_[k] = position;
+        size_[k] = size;
+        boxes_[k] = boxOf(position, size);
         sortKey_[k] = axis_ == 0 ? boxes_[k].left : boxes_[k].top;
     }
-    if (n > 0) listsValid_ = build(n - 1);
+    if (n == 0) return true;
+    listsValid_ = same || build(n - 1);
+    listsComplete_ = listsValid_;
     return true;
 }
 
@@ -163,42 +182,55 @@ bool CollisionBroadPhase::sweep(uint32_t upTo) {
         ++m;
     }
     // Room for several pairs per entry and for twice the pairs of the last sweep,
-    // which a scene in motion rarely passes.
-    const size_t room = std::max(2 * pairHigh_.size() + 64, 8 * size_t{count_});
-    pairHigh_.clear();
-    pairLow_.clear();
-    if (pairHigh_.capacity() < room) {
-        pairHigh_.reserve(2 * room);
-        pairLow_.reserve(2 * room);
+    // which a scene in motion rarely passes. The buffers only grow.
+    const size_t room = std::max(2 * pairCount_ + 64, 8 * size_t{count_});
+    if (pairHigh_.size() < room || pairLow_.size() < room) {
+        pairHigh_.resize(2 * room);
+        pairLow_.resize(2 * room);
     }
-    const size_t budget = 64 * size_t{count_} + 65536;
+    const size_t budget = std::max(64 * size_t{count_} + 65536, room);
     uint64_t tests = 0;
     const int64_t* low = sweepLow_.data();
     const int64_t* crossLow = crossLow_.data();
     const int64_t* crossHigh = crossHigh_.data();
+    size_t pairs = 0;
+    pairCount_ = 0;
+    uint32_t* highs = pairHigh_.data();
+    uint32_t* lows = pairLow_.data();
+    size_t capacity = std::min(pairHigh_.size(), pairLow_.size());  // one may have failed to grow
+    const uint32_t* entries = sweepEntry_.data();
+    const int64_t* highEdge = sweepHigh_.data();
     for (size_t p = 0; p < m; ++p) {
-        const int64_t high = sweepHigh_[p], top = crossLow[p], bottom = crossHigh[p];
-        const uint32_t entry = sweepEntry_[p];
+        const int64_t high = highEdge[p], top = crossLow[p], bottom = crossHigh[p];
+        const uint32_t entry = entries[p];
         size_t q = p + 1;
         for (; q < m && low[q] < high; ++q) {
             if (!(crossLow[q] < bottom && top < crossHigh[q])) continue;
-            if (pairHigh_.size() == budget) return false;
-            const uint32_t other = sweepEntry_[q];
-            pairHigh_.push_back(std::max(entry, other));
-            pairLow_.push_back(std::min(entry, other));
+            if (pairs == capacity) {
+                if (pairs >= budget) return false;
+                pairHigh_.resize(2 * pairs);
+                pairLow_.resize(2 * pairs);
+                highs = pairHigh_.data();
+                lows = pairLow_.data();
+                capacity = pairs * 2;
+            }
+            const uint32_t other = entries[q];
+            highs[pairs] = std::max(entry, other);
+            lows[pairs] = std::min(entry, other);
+            ++pairs;
         }
         tests += q - p - 1;
     }
-    axisCost_[axis_] = 1e-9 + static_cast<double>(tests) / static_cast<double>(m + pairHigh_.size() + 1);
+    pairCount_ = pairs;
+    axisCost_[axis_] = 1e-9 + static_cast<double>(tests) / static_cast<double>(m + pairs + 1);
     return true;
 }
 
 void CollisionBroadPhase::listPairs(uint32_t upTo) {
-    const size_t pairs = pairHigh_.size();
+    const size_t pairs = pairCount_;
     // Room as the swept pairs have it: pairs that vary a little allocate nothing.
     for (std::vector<uint32_t>* v : {&sortedHigh_, &sortedLow_, &listed_}) {
-        if (v->capacity() < pairHigh_.capacity()) v->reserve(pairHigh_.capacity());
-        v->resize(pairs);
+        if (v->size() < pairHigh_.size()) v->resize(pairHigh_.size());
     }
     uint32_t* count = pairStart_.data();  // count_ + 1 entries
     const uint32_t n = std::min(count_, upTo + 1);
@@ -230,24 +262,21 @@ void CollisionBroadPhase::listPairs(uint32_t upTo) {
     count[0] = 0;
 }
 
-void CollisionBroadPhase::refresh(uint32_t k) {
+inline void CollisionBroadPhase::refresh(uint32_t k) {
     const auto* sprite = static_cast<const SpriteData*>(entries_[k]);
     const uint64_t position = positionOf(sprite);
     const uint64_t size = sizeOf(sprite->CachedImage);
     if (position != position_[k] || size != size_[k]) noteChange(k, position, size);
 }
 
-template <bool kStopAtMarked>
 uint32_t CollisionBroadPhase::skipUnchanged(uint32_t lo, uint32_t hi) const {
     void* const* entries = entries_;
     const uint64_t* position = position_.data();
     const uint64_t* size = size_.data();
-    const uint8_t* changed = changed_.data();
     while (hi > lo) {
         const uint32_t k = hi - 1;
         const auto* sprite = static_cast<const SpriteData*>(entries[k]);
-        const bool differs = (positionOf(sprite) != position[k]) | (sizeOf(sprite->CachedImage) != size[k]);
-        if (differs || (kStopAtMarked && changed[k] != 0)) break;
+        if ((positionOf(sprite) != position[k]) | (sizeOf(sprite->CachedImage) != size[k])) break;
         hi = k;
     }
     return hi;
@@ -270,6 +299,7 @@ void CollisionBroadPhase::startTurn(uint32_t i) noexcept {
     // left, sorting and sweeping them again costs less.
     if (listsValid_ && !rebuildFailed_ && changedList_.size() > 16 + i / 8) {
         listsValid_ = build(i);
+        listsComplete_ = false;  // the lists end at i
         rebuildFailed_ = !listsValid_;
     }
     turnBox_ = boxes_[i];
@@ -292,23 +322,27 @@ bool CollisionBroadPhase::next(uint32_t* j) noexcept {
         if (below_ == 0) return false;
         const uint32_t top = below_ - 1;
         while (cursor_ != end_ && *cursor_ > top) ++cursor_;
+        while (extraAt_ < extra_.size() && extra_[extraAt_] > top) ++extraAt_;
         uint32_t k;
         if (top < low_ || top >= high_) {
             // A stretch not read since the last handler call: every entry is read as
-            // it is passed. An unchanged one is a candidate when listed, a changed one
-            // when its new box overlaps.
+            // it is passed. One that reads as its copy is a candidate when listed and
+            // unchanged since the lists, or changed before and overlapping; one that
+            // reads otherwise when its new box overlaps.
             const bool upper = top >= high_;
             const uint32_t floor = upper ? high_ : 0;
             if (boxTest_) {
                 k = --below_;
             } else {
-                const bool listed = cursor_ != end_ && *cursor_ >= floor;
-                const uint32_t stretch = listed ? *cursor_ + 1 : floor;
-                below_ = skipUnchanged<true>(stretch, below_);
+                const uint32_t listed = cursor_ != end_ && *cursor_ >= floor ? *cursor_ + 1 : 0;
+                const uint32_t extra = extraAt_ < extra_.size() && extra_[extraAt_] >= floor ? extra_[extraAt_] + 1 : 0;
+                const uint32_t stop = std::max(listed, extra);  // the next of them, plus one; 0: none
+                const uint32_t stretch = std::max(stop, floor);
+                below_ = skipUnchanged(stretch, below_);
                 if (below_ > stretch) {
-                    k = --below_;  // changed now or before
-                } else if (listed) {
-                    k = *cursor_++;
+                    k = --below_;  // reads otherwise
+                } else if (stop != 0) {
+                    k = stop - 1;
                     below_ = k;
                 } else {
                     noteRead(upper);
@@ -326,18 +360,13 @@ bool CollisionBroadPhase::next(uint32_t* j) noexcept {
             // Boxes read since the last call: the listed entries that did not change,
             // and the changed ones that overlap.
             while (cursor_ != end_ && *cursor_ >= low_ && changed_[*cursor_]) ++cursor_;
-            while (extraAt_ < extra_.size() && extra_[extraAt_] > top) ++extraAt_;
             const bool listed = cursor_ != end_ && *cursor_ >= low_;
             const bool extra = extraAt_ < extra_.size() && extra_[extraAt_] >= low_;
             if (!listed && !extra) {
                 below_ = low_;
                 continue;
             }
-            if (listed && (!extra || *cursor_ > extra_[extraAt_])) {
-                k = *cursor_++;
-            } else {
-                k = extra_[extraAt_++];
-            }
+            k = listed && (!extra || *cursor_ > extra_[extraAt_]) ? *cursor_ : extra_[extraAt_];
             below_ = k;
         }
         last_ = *j = k;

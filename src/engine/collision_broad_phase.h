@@ -4,17 +4,17 @@
 // were tested, even while handlers move, re-image or close sprites.
 //
 // At the start of a check every box is read once into a kept copy. The entries,
-// sorted by their left (or top) edge, are swept once and every overlapping pair
-// is listed under its higher entry. The sort order is kept from check to check,
-// so that an insertion sort brings positions that changed a little back in order.
+// sorted by their left (or, when that sorts poorly, top) edge, are swept once and
+// every overlapping pair is listed under its higher entry. The order is kept from
+// check to check, so that an insertion sort brings positions that changed a little
+// back in order; when no box changed at all, the lists are kept as they are.
 //
 // Nothing tells the check that a handler wrote a sprite's X or Y, so after a
-// handler call every box still needed is read again before it is used: the rest
-// of the outer entry's turn reads each lower entry as it goes, and the next turn
-// first compares the entries not read since the call with their copies. An entry
-// found changed is tested by its new box beside the lists (its listed pairs are
-// ignored) until enough have changed for a new sweep to pay. The storage is kept
-// between checks, so that a steady state allocates nothing.
+// handler call every box is read again before it is next used, as the check
+// reaches it: each entry at most once between two calls. An entry found changed
+// is tested by its new box beside the lists (its listed pairs are ignored) until
+// enough have changed for a new sweep to pay. The storage is kept between checks,
+// so that a steady state allocates nothing.
 #pragma once
 
 #include <cstdint>
@@ -49,8 +49,7 @@ private:
     // and marks the entry changed.
     void refresh(uint32_t k);
     // The highest entry at or above lo, below hi, whose box reads otherwise than its
-    // copy (or, with kStopAtMarked, that is marked changed), plus one; lo when none.
-    template <bool kStopAtMarked>
+    // copy, plus one; lo when none.
     uint32_t skipUnchanged(uint32_t lo, uint32_t hi) const;
     // The slow part of refresh: a box that changed.
     void noteChange(uint32_t k, uint64_t position, uint64_t size);
@@ -89,10 +88,13 @@ private:
     std::vector<uint32_t> sweepEntry_;
 
     // The pairs: swept (higher, lower), then the lower entries of each higher one.
+    // The buffers only grow; pairCount_ of them are in use.
     std::vector<uint32_t> pairHigh_, pairLow_, sortedHigh_, sortedLow_;
+    size_t pairCount_ = 0;
     std::vector<uint32_t> pairStart_;  // count_ + 1 offsets into listed_
     std::vector<uint32_t> listed_;
     bool listsValid_ = false;
+    bool listsComplete_ = false;  // the lists cover every entry of the snapshot
     bool rebuildFailed_ = false;
 
     // Entries [low_, high_) have been read since the last handler call (or the
