@@ -57,8 +57,9 @@ void routineGetControlBounds(void* control, HostRect* rect) {
     if (entry == nullptr || rect == nullptr || entry->kind != ObjectKind::Control) return;
     rect->top = static_cast<int16_t>(entry->top);
     rect->left = static_cast<int16_t>(entry->left);
-    rect->bottom = static_cast<int16_t>(entry->top + entry->height);
-    rect->right = static_cast<int16_t>(entry->left + entry->width);
+    // The rectangle's fields are 16 bits wide; the sums wrap as the host's would.
+    rect->bottom = static_cast<int16_t>(static_cast<uint32_t>(entry->top) + static_cast<uint32_t>(entry->height));
+    rect->right = static_cast<int16_t>(static_cast<uint32_t>(entry->left) + static_cast<uint32_t>(entry->width));
 }
 
 void routineCtlPosSetter(void* control, int32_t which, int32_t value) {
