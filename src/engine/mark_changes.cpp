@@ -29,6 +29,9 @@ struct FirstPass {
 // Saves Visible and recomputes it, notices moves and size changes, and decides
 // the erases. A sprite without an image is not visible; the erase decision still
 // sees WasVisible, so one that lost its image while on screen is erased once.
+// A visible sprite already pending (marked by a scroll or a tile repaint) is set
+// to be followed: it may have moved since, and the sprites above its new place
+// must be drawn again over it.
 FirstPass updateVisibility(SurfaceData* surface, int64_t screenWidth, int64_t screenHeight) {
     FirstPass counts;
     const PointerArray& list = surface->Sprites;
@@ -45,6 +48,7 @@ FirstPass updateVisibility(SurfaceData* surface, int64_t screenWidth, int64_t sc
             if (!s->NeedsRedraw &&
                 (s->X != s->DrawnX || s->Y != s->DrawnY || w != s->DrawnWidth || h != s->DrawnHeight))
                 s->NeedsRedraw = 1;
+            if (s->Visible && s->DrawPending) s->DrawPending = kDrawToFollow;
         }
         if (!s->WasVisible) continue;
         if (s->NeedsRedraw) {
@@ -106,11 +110,11 @@ public:
     }
 
     // markForDraw, in list order, on every sprite drawn on its own account and not
-    // yet pending.
+    // yet pending, and on every sprite pending from before to be followed.
     void markDrawing() {
         for (uint32_t i = 0; i < list_.count; ++i) {
             SpriteData* s = at(list_, i);
-            if (s->DrawPending || !drawnOnItsOwn(s)) continue;
+            if (s->DrawPending != kDrawToFollow && (s->DrawPending || !drawnOnItsOwn(s))) continue;
             if (counts_.targets == 0) {
                 s->DrawPending = 1;  // nothing it could reach
             } else if (buildIndex()) {

@@ -13,10 +13,6 @@
 
 namespace {
 
-// DrawPending while a sprite is marked but its own overlaps are not yet followed
-// by the plain walks; every such sprite is followed and left at 1.
-constexpr uint8_t kToFollow = 2;
-
 // markForDraw follows its first few marked sprites with walks over the list,
 // which costs less than an index when the marking stays small.
 constexpr uint32_t kPlainFollows = 4;
@@ -28,17 +24,17 @@ bool spreadsTo(const SpriteData* from, const SpriteData* other) {
            other->DrawPending == 0 && rectsOverlap(from, other);
 }
 
-// Follows every sprite at kToFollow, walking the list again until none is left.
+// Follows every sprite at kDrawToFollow, walking the list again until none is left.
 void followPlain(const PointerArray& list) {
     for (bool found = true; found;) {
         found = false;
         for (uint32_t i = 0; i < list.count; ++i) {
             auto* from = static_cast<SpriteData*>(list[i]);
-            if (from->DrawPending != kToFollow) continue;
+            if (from->DrawPending != kDrawToFollow) continue;
             from->DrawPending = 1;
             for (uint32_t k = 0; k < list.count; ++k) {
                 auto* other = static_cast<SpriteData*>(list[k]);
-                if (spreadsTo(from, other)) other->DrawPending = kToFollow;
+                if (spreadsTo(from, other)) other->DrawPending = kDrawToFollow;
             }
             found = true;
         }
@@ -82,7 +78,7 @@ void markForDrawPlain(const PointerArray& list, SpriteData* sprite) {
     sprite->DrawPending = 1;
     for (uint32_t k = 0; k < list.count; ++k) {
         auto* other = static_cast<SpriteData*>(list[k]);
-        if (spreadsTo(sprite, other)) other->DrawPending = kToFollow;
+        if (spreadsTo(sprite, other)) other->DrawPending = kDrawToFollow;
     }
     followPlain(list);
 }
@@ -122,7 +118,7 @@ void markForDraw(SurfaceData* surface, SpriteData* sprite) {
         }
     }
     // Without an index the sprites still waiting are followed by the plain walks.
-    for (SpriteData* s : pending) s->DrawPending = kToFollow;
+    for (SpriteData* s : pending) s->DrawPending = kDrawToFollow;
     pending.clear();
     followPlain(list);
 }

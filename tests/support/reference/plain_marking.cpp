@@ -1,6 +1,8 @@
 // Plain twins of the change marking: one walk of the list per pass and per sprite.
 #include "reference/plain_marking.h"
 
+#include <vector>
+
 #include "engine/buffers.h"
 #include "engine/scene_geometry.h"
 
@@ -25,6 +27,8 @@ void plainMarkForDraw(const PointerArray& list, SpriteData* sprite) {
 
 void plainMarkChanges(SurfaceData* surface) {
     const PointerArray& list = surface->Sprites;
+    std::vector<bool> pendingBefore(list.count);
+    for (uint32_t i = 0; i < list.count; ++i) pendingBefore[i] = at(list, i)->DrawPending != 0;
     const int64_t width = surface->ScreenBuffer->width;
     const int64_t height = surface->ScreenBuffer->height;
     for (uint32_t i = 0; i < list.count; ++i) {
@@ -56,7 +60,7 @@ void plainMarkChanges(SurfaceData* surface) {
     }
     for (uint32_t i = 0; i < list.count; ++i) {
         SpriteData* s = at(list, i);
-        if (s->Visible && !s->DrawPending && (!s->WasVisible || s->ErasePending || s->NeedsRedraw))
+        if (s->Visible && (pendingBefore[i] || (!s->DrawPending && (!s->WasVisible || s->ErasePending || s->NeedsRedraw))))
             plainMarkForDraw(list, s);
     }
 }

@@ -14,7 +14,8 @@ namespace reference {
 void plainMarkForDraw(const PointerArray& list, SpriteData* sprite);
 
 // The decisions of composeFrame before its erase pass, on a surface with a
-// ScreenBuffer: visibility and change, erases, uncovering, marking.
+// ScreenBuffer: visibility and change, erases, uncovering, marking; a visible
+// sprite pending from before is marked from where it is now.
 void plainMarkChanges(SurfaceData* surface);
 
 }  // namespace reference

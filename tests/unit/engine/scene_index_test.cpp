@@ -112,12 +112,12 @@ private:
     // A position along one axis: near the screen mostly, else far, across a 16-bit
     // boundary from a place on screen, or at the end of the 32-bit range.
     int32_t randomPosition(int32_t scroll, int32_t extent) {
-        const int64_t near = int64_t{scroll} + pick(-60, extent + 60);
+        const int64_t nearby = int64_t{scroll} + pick(-60, extent + 60);
         const int32_t kind = pick(0, 19);
-        int64_t v = near;
-        if (kind == 0) v = near + 65536 * (pick(0, 1) ? 1 : -1);
+        int64_t v = nearby;
+        if (kind == 0) v = nearby + 65536 * (pick(0, 1) ? 1 : -1);
         if (kind == 1) v = pick(0, 1) ? INT32_MAX - pick(0, 40) : INT32_MIN + pick(0, 40);
-        if (kind == 2) v = near + pick(-100000, 100000);
+        if (kind == 2) v = nearby + pick(-100000, 100000);
         return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
     }
 
@@ -359,6 +359,27 @@ TEST_F(FastCompositionTest, ComposesThePixelsOfThePlainWalksAndErases) {
     }
     for (Side& side : sides)
         for (HostObject sprite : side.sprites) host.call(sprite, "Close");
+}
+
+// A sprite that a tile repaint marked and the program then moved under a sprite
+// of higher priority is drawn under it, not over it.
+TEST_F(FastCompositionTest, ASpriteMarkedBeforeTheFrameThatMovesUnderAHigherOneStaysUnderIt) {
+    for (const bool plainWalks : {false, true}) {
+        PlainWalks mode(plainWalks);
+        makeScene();
+        SpriteData* low = newSprite(10, 10, 20, 20, 0x0000C0);
+        SpriteData* high = newSprite(70, 10, 20, 20, 0x00C000);  // outside tile (0, 0)
+        frame();
+        host.call(control, "PaintTile", 0, 0);
+        ASSERT_EQ(low->DrawPending, 1);
+        ASSERT_EQ(high->DrawPending, 0);
+        low->X = 65;
+        composeFrame(surface);
+        EXPECT_TRUE(screenAll(70, 10, 20, 20, 0x00C000)) << (plainWalks ? "plain walks" : "indexed");
+        EXPECT_TRUE(screenAll(65, 10, 5, 20, 0x0000C0)) << (plainWalks ? "plain walks" : "indexed");
+        host.call(low->HostObject, "Close");
+        host.call(high->HostObject, "Close");
+    }
 }
 
 }  // namespace
