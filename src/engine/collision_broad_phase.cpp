@@ -303,6 +303,8 @@ void CollisionBroadPhase::startTurn(uint32_t i) noexcept {
         rebuildFailed_ = !listsValid_;
     }
     turnBox_ = boxes_[i];
+    turnPosition_ = position_[i];
+    turnSize_ = size_[i];
     boxTest_ = !listsValid_ || changed_[i];
     below_ = i;
     extra_.clear();
@@ -383,10 +385,10 @@ void CollisionBroadPhase::handlerCalled() noexcept {
     // Any box may have changed: none counts as read any more, A's own is read now.
     low_ = high_ = below_ = last_;
     const auto* a = static_cast<const SpriteData*>(entries_[turn_]);
-    const CollisionBox box = boxOf(positionOf(a), sizeOf(a->CachedImage));
-    if (box.left != turnBox_.left || box.top != turnBox_.top || box.right != turnBox_.right ||
-        box.bottom != turnBox_.bottom) {
-        boxTest_ = true;  // A moved: its listed pairs no longer tell
-        turnBox_ = box;
-    }
+    const uint64_t position = positionOf(a), size = sizeOf(a->CachedImage);
+    if (position == turnPosition_ && size == turnSize_) return;
+    turnPosition_ = position;
+    turnSize_ = size;
+    turnBox_ = boxOf(position, size);
+    boxTest_ = true;  // A moved: its listed pairs no longer tell
 }

@@ -105,6 +105,8 @@ private:
     // The turn.
     uint32_t turn_ = 0;
     CollisionBox turnBox_{};
+    uint64_t turnPosition_ = 0;  // what turnBox_ was made from
+    uint64_t turnSize_ = 0;
     bool boxTest_ = false;  // the turn's entry has no usable list: test every box
     const uint32_t* cursor_ = nullptr;  // the next of the turn's listed lower entries
     const uint32_t* end_ = nullptr;
