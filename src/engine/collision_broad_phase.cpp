@@ -312,8 +312,8 @@ void CollisionBroadPhase::startTurn(uint32_t i) noexcept {
     if (boxTest_) return;
     cursor_ = listed_.data() + pairStart_[i];
     end_ = listed_.data() + pairStart_[i + 1];
-    // The changed entries whose new boxes overlap, for the part of the turn whose
-    // boxes need no reading (room for every entry was reserved).
+    // The changed entries whose kept boxes overlap: candidates wherever their boxes
+    // still read as kept (room for every entry was reserved).
     for (uint32_t k : changedList_)
         if (k < i && overlap(boxes_[k], turnBox_)) extra_.push_back(k);
     std::sort(extra_.begin(), extra_.end(), std::greater<>());
