@@ -5,9 +5,8 @@
 #include <cstring>
 
 #include "engine/buffers.h"
-#include "engine/compose_passes.h"
 #include "engine/compose_frame.h"
-#include "engine/scene_geometry.h"
+#include "engine/compose_passes.h"
 #include "host/host_routines.h"
 #include "raster/raster_services.h"
 
