@@ -334,7 +334,16 @@ bool CollisionBroadPhase::next(uint32_t* j) noexcept {
             const bool upper = top >= high_;
             const uint32_t floor = upper ? high_ : 0;
             if (boxTest_) {
-                k = --below_;
+                bool found = false;
+                while (below_ > floor && !found) {
+                    k = --below_;
+                    refresh(k);
+                    found = overlap(boxes_[k], turnBox_);
+                }
+                noteRead(upper);
+                if (!found) continue;
+                last_ = *j = k;
+                return true;
             } else {
                 const uint32_t listed = cursor_ != end_ && *cursor_ >= floor ? *cursor_ + 1 : 0;
                 const uint32_t extra = extraAt_ < extra_.size() && extra_[extraAt_] >= floor ? extra_[extraAt_] + 1 : 0;
@@ -353,11 +362,15 @@ bool CollisionBroadPhase::next(uint32_t* j) noexcept {
             }
             refresh(k);
             noteRead(upper);
-            if ((boxTest_ || changed_[k]) && !overlap(boxes_[k], turnBox_)) continue;
+            if (changed_[k] && !overlap(boxes_[k], turnBox_)) continue;
         } else if (boxTest_) {
             // Boxes read since the last call: test each kept box.
-            k = --below_;
-            if (!overlap(boxes_[k], turnBox_)) continue;
+            bool found = false;
+            while (below_ > low_ && !found) {
+                k = --below_;
+                found = overlap(boxes_[k], turnBox_);
+            }
+            if (!found) continue;
         } else {
             // Boxes read since the last call: the listed entries that did not change,
             // and the changed ones that overlap.
