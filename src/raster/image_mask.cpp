@@ -28,9 +28,9 @@ ImageMask::ImageMask(int32_t width, int32_t height)
       rowRuns_(static_cast<size_t>(height_) + 1, 0),
       pendingRuns_(static_cast<size_t>(height_)) {}
 
-// Records row y's opaque runs and sets its opaque bits.
+// Records row y's opaque runs and sets its opaque bits; after finish() rows are fixed.
 void ImageMask::setRow(int32_t y, const uint8_t* transparent) {
-    if (y < 0 || y >= height_) return;
+    if (y < 0 || y >= height_ || pendingRuns_.empty()) return;
     uint64_t* words = words_.data() + static_cast<size_t>(y) * wordsPerRow_;
     std::fill(words, words + wordsPerRow_, 0);
     std::vector<OpaqueRun>& runs = pendingRuns_[y];
@@ -46,8 +46,10 @@ void ImageMask::setRow(int32_t y, const uint8_t* transparent) {
     }
 }
 
-// Flattens the per-row runs into one array indexed by rowRuns_.
-void ImageMask::finish() {
+// Flattens the per-row runs into one array indexed by rowRuns_, and with a pixel
+// size sets the keep bytes of every transparent pixel and chooses between
+// blending and run copies.
+void ImageMask::finish(int32_t bytesPerPixel) {
     size_t total = 0;
     for (const auto& runs : pendingRuns_) total += runs.size();
     runs_.clear();
@@ -59,6 +61,18 @@ void ImageMask::finish() {
     rowRuns_[height_] = static_cast<uint32_t>(runs_.size());
     pendingRuns_.clear();
     pendingRuns_.shrink_to_fit();
+    if (bytesPerPixel < 1 || bytesPerPixel > 4) return;
+    keepBytesPerPixel_ = bytesPerPixel;
+    const int64_t storeBytes = int64_t{width_} * height_ * bytesPerPixel;
+    blendsRows_ = storeBytes <= kBlendBytesPerRun * static_cast<int64_t>(runs_.size());
+    keep_.assign(static_cast<size_t>(height_) * width_ * bytesPerPixel, 0xFF);
+    for (int32_t y = 0; y < height_; ++y) {
+        uint8_t* row = keep_.data() + static_cast<size_t>(y) * width_ * bytesPerPixel;
+        for (const OpaqueRun* run = runsBegin(y); run != runsEnd(y); ++run) {
+            std::fill(row + static_cast<size_t>(run->begin) * bytesPerPixel,
+                      row + static_cast<size_t>(run->end) * bytesPerPixel, uint8_t{0});
+        }
+    }
 }
 
 // Transparent where the opaque bit is clear; outside the mask counts as opaque.

@@ -6,7 +6,10 @@
 //    whole runs and skips the transparent gaps);
 //  - per row, opaque bits packed into 64-bit words, bit (x % 64) of word (x / 64)
 //    set where pixel x is opaque, unused high bits of the last word clear
-//    (collision tests shift and AND whole words).
+//    (collision tests shift and AND whole words);
+//  - optionally, per row, one byte per byte of the image's pixel store, FF where
+//    the pixel is transparent and 0 where it is opaque (maskedCopy blends rows of
+//    many short runs through it instead of copying run by run).
 #pragma once
 
 #include <cstddef>
@@ -26,8 +29,9 @@ public:
     // Sets row y from its transparency, one byte per pixel (nonzero = transparent),
     // and derives the runs and words of that row.
     void setRow(int32_t y, const uint8_t* transparent);
-    // Derives the per-row run index; call once after the last setRow.
-    void finish();
+    // Derives the per-row run index; call once after the last setRow. With a
+    // pixel size of 1 to 4 bytes, also the keep bytes for a store of that size.
+    void finish(int32_t bytesPerPixel = 0);
 
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
@@ -37,6 +41,25 @@ public:
     // The opaque runs of row y, in ascending order.
     const OpaqueRun* runsBegin(int32_t y) const { return runs_.data() + rowRuns_[y]; }
     const OpaqueRun* runsEnd(int32_t y) const { return runs_.data() + rowRuns_[y + 1]; }
+    // Every row's runs at once, for loops that keep the two pointers in registers:
+    // row y's runs are runs[rowStarts[y]] up to runs[rowStarts[y + 1]].
+    struct RunTable {
+        const OpaqueRun* runs;
+        const uint32_t* rowStarts;
+    };
+    RunTable runTable() const { return RunTable{runs_.data(), rowRuns_.data()}; }
+
+    // The pixel size the keep bytes were made for; 0 when there are none.
+    int32_t keepBytesPerPixel() const { return keepBytesPerPixel_; }
+    // True when there are keep bytes and the opaque runs are short on average (at
+    // most kBlendBytesPerRun store bytes of the image per run): a copy of whole
+    // rows is then faster as one blend per row than as one copy per run.
+    bool blendsRows() const { return blendsRows_; }
+    static constexpr int64_t kBlendBytesPerRun = 64;
+    // Row y's keep bytes: width * keepBytesPerPixel of them; only when there are some.
+    const uint8_t* keepBytes(int32_t y) const {
+        return keep_.data() + static_cast<size_t>(y) * width_ * keepBytesPerPixel_;
+    }
 
     int32_t wordsPerRow() const { return wordsPerRow_; }
     // The opaque bits of row y.
@@ -52,4 +75,7 @@ private:
     std::vector<OpaqueRun> runs_;      // every row's runs, row after row
     std::vector<uint32_t> rowRuns_;    // height + 1 start indices into runs_
     std::vector<std::vector<OpaqueRun>> pendingRuns_;  // per row until finish()
+    int32_t keepBytesPerPixel_ = 0;
+    bool blendsRows_ = false;
+    std::vector<uint8_t> keep_;        // height x width x keepBytesPerPixel_ keep bytes
 };

@@ -56,7 +56,7 @@ ImageMask* maskFromStore(OffscreenImage& image) {
             take(image.row(y), image.width, transparent.data());
             mask->setRow(y, transparent.data());
         }
-        mask->finish();
+        mask->finish(image.bytesPerPixel());
     } catch (const std::bad_alloc&) {
         delete mask;
         return nullptr;

@@ -1,7 +1,14 @@
 // RasterServices::maskedCopy: a rectangle of one image into another, clipped to
 // both; where the source has a mask only its opaque runs are copied, so the
-// destination keeps its pixels under the transparent ones.
+// destination keeps its pixels under the transparent ones. Pixels outside a mask
+// smaller than its image count as opaque.
+//
+// Between two images every row's runs go through the inline run copy of the
+// depth pair, one loop instance per pair; within one image the overlap-safe row
+// routines are used, in an order that reads every source pixel before it is
+// overwritten.
 #include <algorithm>
+#include <array>
 
 #include "raster/image_mask.h"
 #include "raster/pixel_rows.h"
@@ -43,35 +50,144 @@ bool clipCopy(const OffscreenImage& source, const OffscreenImage& destination, i
     return true;
 }
 
-// Copies the opaque runs of one mask row that fall in [c.sx, c.sx + c.width).
-// Within one image moving right, runs go right to left so that no run's source
-// is overwritten before it is read.
-void copyRuns(const ImageMask& mask, int32_t maskRow, const uint8_t* sourceRow, uint8_t* destinationRow,
-              const ClippedCopy& c, int32_t sourceBytes, int32_t destinationBytes, RowCopy copy, bool reverse) {
-    const int32_t left = c.sx;
-    const int32_t right = c.sx + c.width;
-    const OpaqueRun* begin = mask.runsBegin(maskRow);
-    const OpaqueRun* end = mask.runsEnd(maskRow);
-    begin = std::upper_bound(begin, end, left, [](int32_t v, const OpaqueRun& run) { return v < run.end; });
-    end = std::lower_bound(begin, end, right, [](const OpaqueRun& run, int32_t v) { return run.begin < v; });
-    const auto copyOne = [&](const OpaqueRun& run) {
-        const int32_t from = std::max(run.begin, left);
-        const int32_t to = std::min(run.end, right);
-        copy(sourceRow + static_cast<intptr_t>(from) * sourceBytes,
-             destinationRow + static_cast<intptr_t>(c.dx + (from - left)) * destinationBytes, to - from);
-    };
-    if (reverse) {
-        for (const OpaqueRun* run = end; run != begin;) copyOne(*--run);
-    } else {
-        for (const OpaqueRun* run = begin; run != end; ++run) copyOne(*run);
+// Calls span(from, to) for each opaque span of row y of the mask that lies in
+// [left, right), left to right, or right to left when `reverse`. Rows and
+// columns outside the mask form opaque spans of their own.
+template <typename Span>
+inline void forOpaqueSpans(const ImageMask& mask, int32_t y, int32_t left, int32_t right, bool reverse,
+                           Span span) {
+    if (y >= mask.height()) {
+        span(left, right);
+        return;
     }
+    const int32_t maskRight = std::min(right, mask.width());
+    const OpaqueRun* begin = mask.runsBegin(y);
+    const OpaqueRun* end = mask.runsEnd(y);
+    begin = std::upper_bound(begin, end, left, [](int32_t v, const OpaqueRun& run) { return v < run.end; });
+    end = std::lower_bound(begin, end, maskRight, [](const OpaqueRun& run, int32_t v) { return run.begin < v; });
+    const bool outside = right > mask.width();
+    const auto clamped = [&](const OpaqueRun& run) { span(std::max(run.begin, left), std::min(run.end, maskRight)); };
+    if (reverse) {
+        if (outside) span(std::max(left, mask.width()), right);
+        for (const OpaqueRun* run = end; run != begin;) clamped(*--run);
+    } else {
+        for (const OpaqueRun* run = begin; run != end; ++run) clamped(*run);
+        if (outside) span(std::max(left, mask.width()), right);
+    }
+}
+
+// A copy between two different images with the inline run copy of one depth
+// pair. When the copy spans the whole width of a mask of the image's size, the
+// runs are copied as they are, without search or clamping. Everything the loops
+// read besides the pixels is held in locals: the byte stores could otherwise
+// alias it and force reloads after every run.
+template <int From, int To>
+void copyBetweenImages(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c) {
+    constexpr int32_t sourceBytes = From / 8;
+    constexpr int32_t destinationBytes = To / 8;
+    using Run = pixel_rows::PixelRun<From, To>;
+    const intptr_t sourceStride = source.stride;
+    const intptr_t destinationStride = destination.stride;
+    const uint8_t* sourceRow = source.row(c.sy);
+    uint8_t* destinationRow = destination.row(c.dy);
+    const ImageMask* mask = source.mask;
+    if (mask == nullptr) {
+        for (int32_t r = 0; r < c.height; ++r) {
+            Run::copy(sourceRow + static_cast<intptr_t>(c.sx) * sourceBytes,
+                      destinationRow + static_cast<intptr_t>(c.dx) * destinationBytes, c.width);
+            sourceRow += sourceStride;
+            destinationRow += destinationStride;
+        }
+        return;
+    }
+    // Destination bytes of source column x: (x + shift) * destinationBytes.
+    const intptr_t shift = c.dx - c.sx;
+    const ImageMask::RunTable table = mask->runTable();
+    const int32_t maskRows = mask->height();
+    const bool wholeRows = c.sx == 0 && c.width == source.width && mask->width() == source.width;
+    int32_t y = c.sy;
+    const int32_t last = c.sy + c.height;
+    if (Run::kBlends && wholeRows && mask->blendsRows() && mask->keepBytesPerPixel() == sourceBytes &&
+        c.width >= Run::kBlendMinimum) {
+        // Short runs: one blend of each whole row, the same work on every row.
+        const intptr_t keepStride = static_cast<intptr_t>(c.width) * sourceBytes;
+        const intptr_t destinationLeft = static_cast<intptr_t>(c.dx) * destinationBytes;
+        const uint8_t* keepRow = mask->keepBytes(y);
+        for (const int32_t blendEnd = std::min(last, maskRows); y < blendEnd; ++y) {
+            Run::blend(sourceRow, keepRow, destinationRow + destinationLeft, c.width);
+            sourceRow += sourceStride;
+            keepRow += keepStride;
+            destinationRow += destinationStride;
+        }
+    }
+    // Copies the runs of a row as they are.
+    const auto copyRow = [&](int32_t row) {
+        const OpaqueRun* end = table.runs + table.rowStarts[row + 1];
+        for (const OpaqueRun* run = table.runs + table.rowStarts[row]; run != end; ++run) {
+            const intptr_t begin = run->begin;
+            Run::copy(sourceRow + begin * sourceBytes, destinationRow + (begin + shift) * destinationBytes,
+                      run->end - run->begin);
+        }
+    };
+    for (; y < last; ++y) {
+        if (wholeRows && y < maskRows) {
+            copyRow(y);
+        } else {
+            forOpaqueSpans(*mask, y, c.sx, c.sx + c.width, false, [&](int32_t from, int32_t to) {
+                Run::copy(sourceRow + static_cast<intptr_t>(from) * sourceBytes,
+                          destinationRow + (from + shift) * destinationBytes, to - from);
+            });
+        }
+        sourceRow += sourceStride;
+        destinationRow += destinationStride;
+    }
+}
+
+// A copy within one image: moving down, the lower rows go first; moving right
+// along the same rows, the runs go right to left; the row routine itself is
+// safe for an overlapping run.
+void copyWithinImage(OffscreenImage& image, const ClippedCopy& c, RowCopy copy) {
+    const int32_t bytes = image.bytesPerPixel();
+    const bool bottomUp = c.dy > c.sy;
+    const bool reverseRuns = c.dy == c.sy && c.dx > c.sx;
+    const int32_t shift = c.dx - c.sx;
+    for (int32_t i = 0; i < c.height; ++i) {
+        const int32_t r = bottomUp ? c.height - 1 - i : i;
+        const uint8_t* sourceRow = image.row(c.sy + r);
+        uint8_t* destinationRow = image.row(c.dy + r);
+        const auto span = [&](int32_t from, int32_t to) {
+            copy(sourceRow + static_cast<intptr_t>(from) * bytes,
+                 destinationRow + static_cast<intptr_t>(from + shift) * bytes, to - from);
+        };
+        if (image.mask == nullptr) {
+            span(c.sx, c.sx + c.width);
+        } else {
+            forOpaqueSpans(*image.mask, c.sy + r, c.sx, c.sx + c.width, reverseRuns, span);
+        }
+    }
+}
+
+using BetweenImages = void (*)(const OffscreenImage&, OffscreenImage&, const ClippedCopy&);
+
+// Rows: source depth 8, 16, 24, 32; columns: destination depth likewise.
+constexpr std::array<std::array<BetweenImages, 4>, 4> kBetweenImages = {{
+    {copyBetweenImages<8, 8>, copyBetweenImages<8, 16>, copyBetweenImages<8, 24>, copyBetweenImages<8, 32>},
+    {copyBetweenImages<16, 8>, copyBetweenImages<16, 16>, copyBetweenImages<16, 24>, copyBetweenImages<16, 32>},
+    {copyBetweenImages<24, 8>, copyBetweenImages<24, 16>, copyBetweenImages<24, 24>, copyBetweenImages<24, 32>},
+    {copyBetweenImages<32, 8>, copyBetweenImages<32, 16>, copyBetweenImages<32, 24>, copyBetweenImages<32, 32>},
+}};
+
+// The between-images copy for a pair of depths already known to be supported.
+BetweenImages betweenImagesFor(int32_t sourceDepth, int32_t destinationDepth) {
+    const auto slot = [](int32_t depth) { return depth == 8 ? 0 : depth == 16 ? 1 : depth == 24 ? 2 : 3; };
+    return kBetweenImages[slot(sourceDepth)][slot(destinationDepth)];
 }
 
 }  // namespace
 
-// Copies whole rows (no mask) or opaque runs (mask), converting between depths
-// with one row routine chosen for the pair. A source or destination without a
-// pixel store, or a masked source whose mask could not be made, draws nothing.
+// Copies whole rows (no mask) or opaque runs (mask), converting between depths.
+// A source or destination without a pixel store, or a masked source whose mask
+// could not be made, draws nothing.
 void RasterServices::maskedCopy(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width,
                                 int32_t height, OffscreenImage* destination, int32_t dx, int32_t dy) {
     if (source == nullptr || destination == nullptr) return;
@@ -81,24 +197,9 @@ void RasterServices::maskedCopy(const OffscreenImage* source, int32_t sx, int32_
     if (copy == nullptr) return;
     ClippedCopy c;
     if (!clipCopy(*source, *destination, sx, sy, width, height, dx, dy, c)) return;
-
-    const int32_t sourceBytes = source->bytesPerPixel();
-    const int32_t destinationBytes = destination->bytesPerPixel();
-    const bool sameImage = source == destination;
-    // Within one image moving down, the lower rows are written first.
-    const bool bottomUp = sameImage && c.dy > c.sy;
-    const bool reverseRuns = sameImage && c.dy == c.sy && c.dx > c.sx;
-
-    for (int32_t i = 0; i < c.height; ++i) {
-        const int32_t r = bottomUp ? c.height - 1 - i : i;
-        const uint8_t* sourceRow = source->row(c.sy + r);
-        uint8_t* destinationRow = destination->row(c.dy + r);
-        if (source->mask == nullptr) {
-            copy(sourceRow + static_cast<intptr_t>(c.sx) * sourceBytes,
-                 destinationRow + static_cast<intptr_t>(c.dx) * destinationBytes, c.width);
-        } else {
-            copyRuns(*source->mask, c.sy + r, sourceRow, destinationRow, c, sourceBytes, destinationBytes, copy,
-                     reverseRuns);
-        }
+    if (source == destination) {
+        copyWithinImage(*destination, c, copy);
+    } else {
+        betweenImagesFor(source->depth, destination->depth)(*source, *destination, c);
     }
 }

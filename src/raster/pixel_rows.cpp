@@ -1,59 +1,15 @@
-// The row routines between pixel store formats and their table.
+// The overlap-safe row routines between pixel store formats and their table.
 #include "raster/pixel_rows.h"
 
 #include <array>
 #include <cstring>
 
-#include "raster/colour_table.h"
-
 namespace {
-
-struct Rgb {
-    uint8_t r, g, b;
-};
-
-// Reads one pixel of a format as a colour.
-template <int Depth>
-inline Rgb readPixel(const uint8_t* p) {
-    if constexpr (Depth == 8) {
-        const TableColour& c = colourTable()[*p];
-        return Rgb{c.red, c.green, c.blue};
-    } else if constexpr (Depth == 16) {
-        const uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
-        const uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-        return Rgb{static_cast<uint8_t>((r << 3) | (r >> 2)), static_cast<uint8_t>((g << 3) | (g >> 2)),
-                   static_cast<uint8_t>((b << 3) | (b >> 2))};
-    } else {
-        return Rgb{p[2], p[1], p[0]};
-    }
-}
-
-// Writes one colour as a pixel of a format.
-template <int Depth>
-inline void writePixel(uint8_t* p, Rgb c) {
-    if constexpr (Depth == 8) {
-        *p = nearestIndex(c.r, c.g, c.b);
-    } else if constexpr (Depth == 16) {
-        const uint32_t v = (static_cast<uint32_t>(c.r >> 3) << 10) | (static_cast<uint32_t>(c.g >> 3) << 5) |
-                           static_cast<uint32_t>(c.b >> 3);
-        p[0] = static_cast<uint8_t>(v);
-        p[1] = static_cast<uint8_t>(v >> 8);
-    } else {
-        p[0] = c.b;
-        p[1] = c.g;
-        p[2] = c.r;
-        if constexpr (Depth == 32) p[3] = 0;
-    }
-}
 
 // A run between two formats, converted through colours.
 template <int From, int To>
 void convertRow(const uint8_t* source, uint8_t* destination, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-        writePixel<To>(destination, readPixel<From>(source));
-        source += From / 8;
-        destination += To / 8;
-    }
+    pixel_rows::convertPixels<From, To>(source, destination, count);
 }
 
 // A run within one format: the bytes move unchanged.

@@ -1,16 +1,298 @@
-// Row routines that copy a run of pixels from one pixel store format to another,
-// one routine per (source depth, destination depth), chosen once per copy.
+// Row routines that copy a run of pixels from one pixel store format to another.
 // Conversions are those of a GDI colour copy: to 8 bits the nearest table entry;
 // 5-5-5 to 8-bit channels by repeating the top bits ((v << 3) | (v >> 2)); 8-bit
 // channels to 5-5-5 by their top 5 bits; the fourth byte of a 32-bit pixel is
-// ignored when read and written as 0. Same-depth routines are plain moves and
-// are safe for overlapping runs.
+// ignored when read and written as 0.
+//
+// Two families give the same pixels:
+//  - rowCopyFor: one out-of-line routine per (source depth, destination depth),
+//    safe for overlapping runs (same-depth routines are memmove), for copies
+//    within one image;
+//  - PixelRun<From, To>::copy: inline, for runs whose source and destination do
+//    not overlap; short runs are moved by a few unaligned 1-16-byte moves, and
+//    32 to 24 packs four pixels per step.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+#include "raster/colour_table.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Copies `count` pixels from `source` to `destination`.
 using RowCopy = void (*)(const uint8_t* source, uint8_t* destination, int32_t count);
 
-// The routine for a pair of depths (8, 16, 24 or 32); null for any other depth.
+// The overlap-safe routine for a pair of depths (8, 16, 24 or 32); null for any other depth.
 RowCopy rowCopyFor(int32_t sourceDepth, int32_t destinationDepth);
+
+namespace pixel_rows {
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+// Reads one pixel of a format as a colour; `table` is the 8-bit colour table.
+template <int Depth>
+inline Rgb readPixel(const uint8_t* p, const TableColour* table) {
+    if constexpr (Depth == 8) {
+        const TableColour& c = table[*p];
+        return Rgb{c.red, c.green, c.blue};
+    } else if constexpr (Depth == 16) {
+        const uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
+        const uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+        return Rgb{static_cast<uint8_t>((r << 3) | (r >> 2)), static_cast<uint8_t>((g << 3) | (g >> 2)),
+                   static_cast<uint8_t>((b << 3) | (b >> 2))};
+    } else {
+        return Rgb{p[2], p[1], p[0]};
+    }
+}
+
+// Writes one colour as a pixel of a format.
+template <int Depth>
+inline void writePixel(uint8_t* p, Rgb c) {
+    if constexpr (Depth == 8) {
+        *p = nearestIndex(c.r, c.g, c.b);
+    } else if constexpr (Depth == 16) {
+        const uint32_t v = (static_cast<uint32_t>(c.r >> 3) << 10) | (static_cast<uint32_t>(c.g >> 3) << 5) |
+                           static_cast<uint32_t>(c.b >> 3);
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+    } else {
+        p[0] = c.b;
+        p[1] = c.g;
+        p[2] = c.r;
+        if constexpr (Depth == 32) p[3] = 0;
+    }
+}
+
+// A run between two formats, converted through colours one pixel at a time.
+template <int From, int To>
+inline void convertPixels(const uint8_t* source, uint8_t* destination, int32_t count) {
+    const TableColour* table = From == 8 ? colourTable().data() : nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        writePixel<To>(destination, readPixel<From>(source, table));
+        source += From / 8;
+        destination += To / 8;
+    }
+}
+
+// Moves N bytes through one unaligned load and store.
+template <size_t N>
+inline void moveBytes(uint8_t* destination, const uint8_t* source) {
+    std::memcpy(destination, source, N);
+}
+
+// Copies n bytes between runs that do not overlap: up to 32 bytes by two moves
+// of the largest size (1, 2, 4, 8 or 16) not above n, the second ending at the
+// run's end; up to 512 in 32-byte steps, the last one ending at the end; longer
+// ones through memcpy.
+inline void copyBytes(uint8_t* destination, const uint8_t* source, size_t n) {
+    if (n >= 16) {
+        if (n > 512) {
+            std::memcpy(destination, source, n);
+        } else if (n <= 32) {
+            moveBytes<16>(destination, source);
+            moveBytes<16>(destination + n - 16, source + n - 16);
+        } else {
+            for (size_t i = 0; i + 32 < n; i += 32) {
+                moveBytes<16>(destination + i, source + i);
+                moveBytes<16>(destination + i + 16, source + i + 16);
+            }
+            moveBytes<16>(destination + n - 32, source + n - 32);
+            moveBytes<16>(destination + n - 16, source + n - 16);
+        }
+        return;
+    }
+    if (n >= 8) {
+        moveBytes<8>(destination, source);
+        moveBytes<8>(destination + n - 8, source + n - 8);
+    } else if (n >= 4) {
+        moveBytes<4>(destination, source);
+        moveBytes<4>(destination + n - 4, source + n - 4);
+    } else if (n >= 2) {
+        moveBytes<2>(destination, source);
+        moveBytes<2>(destination + n - 2, source + n - 2);
+    } else if (n == 1) {
+        *destination = *source;
+    }
+}
+
+// Reads a 32-bit little-endian word from anywhere.
+inline uint32_t load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Writes a 32-bit little-endian word anywhere.
+inline void store32(uint8_t* p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
+
+// The unit of a blended row: the bytes of the source where keep is 0, of the
+// destination where keep is FF. 16 bytes in a vector register with SSE2, else 4.
+#if defined(__SSE2__)
+struct BlendUnit {
+    static constexpr size_t kBytes = 16;
+    using Value = __m128i;
+    static Value load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void store(uint8_t* p, Value v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static Value blend(Value destination, Value source, Value keep) {
+        return _mm_or_si128(_mm_and_si128(destination, keep), _mm_andnot_si128(keep, source));
+    }
+};
+#else
+struct BlendUnit {
+    static constexpr size_t kBytes = 4;
+    using Value = uint32_t;
+    static Value load(const uint8_t* p) { return load32(p); }
+    static void store(uint8_t* p, Value v) { store32(p, v); }
+    static Value blend(Value destination, Value source, Value keep) { return (destination & keep) | (source & ~keep); }
+};
+#endif
+
+// Blends n >= BlendUnit::kBytes bytes unit by unit. The last unit ends at the end
+// and is computed from the destination as it was before the loop, so its
+// overlap with the unit before it gets the same bytes and no load waits on a
+// store it only partly overlaps.
+inline void blendBytes(uint8_t* destination, const uint8_t* source, const uint8_t* keep, size_t n) {
+    using U = BlendUnit;
+    const size_t last = n - U::kBytes;
+    const U::Value tail = U::blend(U::load(destination + last), U::load(source + last), U::load(keep + last));
+    for (size_t i = 0; i < last; i += U::kBytes) {
+        U::store(destination + i, U::blend(U::load(destination + i), U::load(source + i), U::load(keep + i)));
+    }
+    U::store(destination + last, tail);
+}
+
+// Packs four 32-bit pixels (B, G, R, ignored) into twelve bytes of 24-bit pixels.
+inline void pack4To24(const uint8_t* source, uint8_t* destination) {
+    const uint32_t p0 = load32(source), p1 = load32(source + 4), p2 = load32(source + 8), p3 = load32(source + 12);
+    store32(destination, (p0 & 0xFFFFFFu) | (p1 << 24));
+    store32(destination + 4, ((p1 >> 8) & 0xFFFFu) | (p2 << 16));
+    store32(destination + 8, ((p2 >> 16) & 0xFFu) | (p3 << 8));
+}
+
+// Little-endian byte order is what the word-wise packing assumes.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+
+// The inline run copy of a pair of formats: converted pixel by pixel.
+template <int From, int To>
+struct PixelRun {
+    static constexpr bool kBlends = false;
+    static constexpr int32_t kBlendMinimum = 0;
+    static void blend(const uint8_t*, const uint8_t*, uint8_t*, int32_t) {}
+    static void copy(const uint8_t* source, uint8_t* destination, int32_t count) {
+        convertPixels<From, To>(source, destination, count);
+    }
+};
+
+// Within one format the bytes move unchanged; a blended span takes the source's
+// bytes where keep is 0.
+template <int Depth>
+struct PixelRun<Depth, Depth> {
+    static constexpr bool kBlends = true;
+    // The fewest pixels a blended span may have.
+    static constexpr int32_t kBlendMinimum = static_cast<int32_t>((BlendUnit::kBytes + Depth / 8 - 1) / (Depth / 8));
+    static void copy(const uint8_t* source, uint8_t* destination, int32_t count) {
+        copyBytes(destination, source, static_cast<size_t>(count) * (Depth / 8));
+    }
+    static void blend(const uint8_t* source, const uint8_t* keep, uint8_t* destination, int32_t count) {
+        blendBytes(destination, source, keep, static_cast<size_t>(count) * (Depth / 8));
+    }
+};
+
+#if defined(__SSE2__)
+// Packs four 32-bit pixels in a register into its low twelve bytes, the rest zero.
+inline __m128i pack4To24(__m128i pixels) {
+    const __m128i even = _mm_and_si128(pixels, _mm_set_epi32(0, 0xFFFFFF, 0, 0xFFFFFF));
+    const __m128i odd = _mm_and_si128(pixels, _mm_set_epi32(0xFFFFFF, 0, 0xFFFFFF, 0));
+    // Each 64-bit half: its two pixels in its low six bytes.
+    const __m128i pairs = _mm_or_si128(even, _mm_srli_epi64(odd, 8));
+    return _mm_or_si128(_mm_move_epi64(pairs), _mm_slli_si128(_mm_srli_si128(pairs, 8), 6));
+}
+
+// Twenty-four bytes in two registers: sixteen, then eight in the low half.
+struct Bytes24 {
+    __m128i low, high;
+};
+
+// Eight 32-bit values packed into twenty-four bytes of 24-bit ones.
+inline Bytes24 packed8To24(const uint8_t* source) {
+    const __m128i low = pack4To24(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source)));
+    const __m128i high = pack4To24(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 16)));
+    return Bytes24{_mm_or_si128(low, _mm_slli_si128(high, 12)), _mm_srli_si128(high, 4)};
+}
+
+// Eight 24-bit destination pixels blended with eight packed 32-bit source pixels
+// and their 32-bit keep bytes.
+inline Bytes24 blended8To24(const uint8_t* source, const uint8_t* keep, const uint8_t* destination) {
+    const Bytes24 s = packed8To24(source);
+    const Bytes24 k = packed8To24(keep);
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination));
+    const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(destination + 16));
+    return Bytes24{BlendUnit::blend(low, s.low, k.low), BlendUnit::blend(high, s.high, k.high)};
+}
+
+// Writes twenty-four bytes.
+inline void store24(uint8_t* destination, Bytes24 v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), v.low);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + 16), v.high);
+}
+
+// Packs eight 32-bit pixels into twenty-four bytes of 24-bit pixels.
+inline void pack8To24(const uint8_t* source, uint8_t* destination) {
+    store24(destination, packed8To24(source));
+}
+#else
+// Packs eight 32-bit pixels into twenty-four bytes of 24-bit pixels.
+inline void pack8To24(const uint8_t* source, uint8_t* destination) {
+    pack4To24(source, destination);
+    pack4To24(source + 16, destination + 12);
+}
+#endif
+
+// 32 to 24 bits: eight pixels per step, then four, the last step of four ending
+// at the run's end (it rewrites up to three pixels with the same values).
+template <>
+struct PixelRun<32, 24> {
+#if defined(__SSE2__)
+    static constexpr bool kBlends = true;
+#else
+    static constexpr bool kBlends = false;
+#endif
+    static constexpr int32_t kBlendMinimum = 8;
+    // Eight pixels per step, the last eight computed first, as in blendBytes.
+    static void blend([[maybe_unused]] const uint8_t* source, [[maybe_unused]] const uint8_t* keep,
+                      [[maybe_unused]] uint8_t* destination, [[maybe_unused]] int32_t count) {
+#if defined(__SSE2__)
+        const int32_t last = count - 8;
+        const Bytes24 tail = blended8To24(source + 4 * last, keep + 4 * last, destination + 3 * last);
+        for (int32_t i = 0; i < last; i += 8) {
+            store24(destination + 3 * i, blended8To24(source + 4 * i, keep + 4 * i, destination + 3 * i));
+        }
+        store24(destination + 3 * last, tail);
+#endif
+    }
+    static void copy(const uint8_t* source, uint8_t* destination, int32_t count) {
+        if (count < 4) {
+            for (int32_t i = 0; i < count; ++i) {
+                moveBytes<2>(destination + 3 * i, source + 4 * i);
+                destination[3 * i + 2] = source[4 * i + 2];
+            }
+            return;
+        }
+        int32_t i = 0;
+        for (; i + 8 <= count; i += 8) pack8To24(source + 4 * i, destination + 3 * i);
+        if (i + 4 <= count) {
+            pack4To24(source + 4 * i, destination + 3 * i);
+            i += 4;
+        }
+        if (i < count) pack4To24(source + 4 * (count - 4), destination + 3 * (count - 4));
+    }
+};
+
+}  // namespace pixel_rows

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "raster/image_mask.h"
 #include "raster/offscreen_image.h"
@@ -211,27 +212,43 @@ TEST_F(MaskedCopyTest, CopiesWithinOneImageReadTheSourceFirst) {
 
 // Seeded random copies across word-boundary widths, positions partly outside and
 // every pair of depths: the run-based copy gives exactly the plain twin's pixels.
+// Half the pictures are scattered white pixels (rows that are blended), half
+// long opaque runs between short white gaps (rows copied run by run); half the
+// copies take the whole picture, which goes through the unclipped row loops.
 TEST_F(MaskedCopyTest, RandomCopiesMatchThePlainTwin) {
     const int32_t widths[] = {1, 7, 8, 9, 31, 32, 33, 63, 64, 65};
     const int32_t depths[] = {8, 16, 24, 32};
     std::mt19937 random(20240611);
     const auto pick = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
-    for (int32_t number = 0; number < 400; ++number) {
+    for (int32_t number = 0; number < 1200; ++number) {
         const int32_t width = widths[pick(10)];
         const int32_t height = 1 + pick(20);
         const int32_t from = depths[pick(4)];
         const int32_t to = depths[pick(4)];
         const bool masked = pick(4) != 0;
+        const bool longRuns = pick(2) == 0;
         const uint32_t share = 1 + static_cast<uint32_t>(pick(4));
-        HostObject picture = filledPicture(width, height, from, PixelPattern(static_cast<uint32_t>(number), from, share));
+        PixelPattern colours(static_cast<uint32_t>(number), from, longRuns ? 0 : share);
+        int32_t runLeft = 0;
+        bool white = false;
+        const auto pattern = [&](int32_t, int32_t) {
+            if (!longRuns) return colours.next();
+            if (runLeft-- == 0) {
+                white = !white;
+                runLeft = white ? pick(3) : pick(80);
+            }
+            return white ? whiteOf(from) : colours.next();
+        };
+        HostObject picture = filledPicture(width, height, from, pattern);
         std::unique_ptr<OffscreenImage> source(services.imageFromPicture(picture, static_cast<int16_t>(from), masked));
         const int32_t destinationWidth = widths[pick(10)] + pick(8);
         const int32_t destinationHeight = 1 + pick(24);
         auto fast = filledImage(destinationWidth, destinationHeight, to, PixelPattern(static_cast<uint32_t>(number) + 1000, to, 0));
         auto plain = filledImage(destinationWidth, destinationHeight, to,
                                  [&](int32_t x, int32_t y) { return storedAt(*fast, x, y); });
-        const int32_t sx = pick(width + 8) - 4, sy = pick(height + 4) - 2;
-        const int32_t w = pick(width + 10), h = pick(height + 6);
+        const bool whole = pick(2) == 0;
+        const int32_t sx = whole ? 0 : pick(width + 8) - 4, sy = whole ? 0 : pick(height + 4) - 2;
+        const int32_t w = whole ? width : pick(width + 10), h = whole ? height : pick(height + 6);
         const int32_t dx = pick(destinationWidth + 20) - 10, dy = pick(destinationHeight + 10) - 5;
 
         services.maskedCopy(source.get(), sx, sy, w, h, fast.get(), dx, dy);
@@ -239,8 +256,39 @@ TEST_F(MaskedCopyTest, RandomCopiesMatchThePlainTwin) {
         const std::string difference = firstDifference(*fast, *plain);
         ASSERT_EQ(difference, "") << "case " << number << ": " << width << "x" << height << "@" << from << " into "
                                   << destinationWidth << "x" << destinationHeight << "@" << to
-                                  << (masked ? " masked" : "") << ", from " << sx << ", " << sy << " " << w << "x" << h
-                                  << " to " << dx << ", " << dy;
+                                  << (masked ? " masked" : "") << (longRuns ? " long runs" : "") << ", from " << sx
+                                  << ", " << sy << " " << w << "x" << h << " to " << dx << ", " << dy;
+    }
+}
+
+// A mask smaller than its image (as a hand-made one may be): the pixels outside
+// it count as opaque, as the collision test reads them, for copies of the whole
+// image, of parts and clipped ones; a mask without keep bytes copies run by run.
+TEST_F(MaskedCopyTest, PixelsOutsideASmallerMaskAreOpaque) {
+    struct Case {
+        int32_t sx, sy, width, height, dx, dy;
+    };
+    const Case cases[] = {{0, 0, 40, 12, 2, 3}, {5, 2, 30, 8, 0, 0}, {20, 6, 20, 6, 1, 1}, {0, 0, 40, 12, -7, -2}};
+    for (const bool keepBytes : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << (keepBytes ? "with" : "without") << " keep bytes, from " << c.sx
+                                              << ", " << c.sy << " " << c.width << "x" << c.height);
+            auto source = filledImage(40, 12, 24, PixelPattern(41, 24, 0));
+            auto* mask = new ImageMask(25, 8);
+            std::vector<uint8_t> transparent(25);
+            for (int32_t y = 0; y < 8; ++y) {
+                for (int32_t x = 0; x < 25; ++x) transparent[static_cast<size_t>(x)] = (x + y) % 3 == 0 ? 1 : 0;
+                mask->setRow(y, transparent.data());
+            }
+            mask->finish(keepBytes ? 3 : 0);
+            source->mask = mask;
+            source->hasMask = true;
+            auto fast = filledImage(45, 16, 24, PixelPattern(42, 24, 0));
+            auto plain = filledImage(45, 16, 24, [&](int32_t x, int32_t y) { return storedAt(*fast, x, y); });
+            services.maskedCopy(source.get(), c.sx, c.sy, c.width, c.height, fast.get(), c.dx, c.dy);
+            reference::plainMaskedCopy(source.get(), c.sx, c.sy, c.width, c.height, plain.get(), c.dx, c.dy);
+            EXPECT_EQ(firstDifference(*fast, *plain), "");
+        }
     }
 }
 

@@ -1,0 +1,101 @@
+// The inline run copies and blends of every pair of depths against the plain
+// one-pixel-at-a-time conversion, for every run length up to 80 pixels and
+// every byte offset within a word: the same pixels, and no byte written outside
+// the run.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "raster/pixel_rows.h"
+
+namespace {
+
+constexpr int32_t kMaxPixels = 80;
+constexpr size_t kGuard = 32;  // bytes checked on each side of a run
+
+// n random bytes: every bit of every pixel varies, ignored ones included.
+std::vector<uint8_t> randomBytes(std::mt19937& random, size_t n) {
+    std::vector<uint8_t> bytes(n);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    return bytes;
+}
+
+// The expected pixels: the plain conversion (a move within one depth) where
+// keep is 0, the old destination where keep is FF.
+template <int From, int To>
+std::vector<uint8_t> expectedRun(const uint8_t* source, const uint8_t* keep, std::vector<uint8_t> destination,
+                                 int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        if (keep != nullptr && keep[i * (From / 8)] != 0) continue;
+        uint8_t* to = destination.data() + kGuard + static_cast<size_t>(i) * (To / 8);
+        const uint8_t* from = source + static_cast<size_t>(i) * (From / 8);
+        if constexpr (From == To) {
+            std::memcpy(to, from, From / 8);
+        } else {
+            pixel_rows::convertPixels<From, To>(from, to, 1);
+        }
+    }
+    return destination;
+}
+
+// Copies (and, where the pair blends, blends) runs of 0 to kMaxPixels pixels
+// from each source offset 0..3 to each destination offset 0..3.
+template <int From, int To>
+void checkPair() {
+    SCOPED_TRACE(::testing::Message() << From << " into " << To);
+    using Run = pixel_rows::PixelRun<From, To>;
+    std::mt19937 random(static_cast<uint32_t>(From * 100 + To));
+    for (int32_t count = 0; count <= kMaxPixels; ++count) {
+        for (size_t sourceOffset = 0; sourceOffset < 4; ++sourceOffset) {
+            const size_t destinationOffset = (sourceOffset + static_cast<size_t>(count)) % 4;
+            std::vector<uint8_t> source = randomBytes(random, sourceOffset + static_cast<size_t>(kMaxPixels) * 4);
+            const uint8_t* from = source.data() + sourceOffset;
+            std::vector<uint8_t> before =
+                randomBytes(random, 2 * kGuard + destinationOffset + static_cast<size_t>(kMaxPixels) * 4);
+            // Offsets move the run inside the buffer; the guard stays on each side.
+            const auto shifted = [&](std::vector<uint8_t> v) {
+                v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(destinationOffset));
+                return v;
+            };
+
+            std::vector<uint8_t> copied = before;
+            Run::copy(from, copied.data() + destinationOffset + kGuard, count);
+            ASSERT_EQ(shifted(copied), (expectedRun<From, To>(from, nullptr, shifted(before), count)))
+                << "copy of " << count << " pixels, source offset " << sourceOffset;
+
+            if (!Run::kBlends || count < Run::kBlendMinimum) continue;
+            std::vector<uint8_t> keep(static_cast<size_t>(kMaxPixels) * 4, 0);
+            for (int32_t i = 0; i < count; ++i) {
+                if (random() % 3 == 0) std::memset(keep.data() + static_cast<size_t>(i) * (From / 8), 0xFF, From / 8);
+            }
+            std::vector<uint8_t> blended = before;
+            Run::blend(from, keep.data(), blended.data() + destinationOffset + kGuard, count);
+            ASSERT_EQ(shifted(blended), (expectedRun<From, To>(from, keep.data(), shifted(before), count)))
+                << "blend of " << count << " pixels, source offset " << sourceOffset;
+        }
+    }
+}
+
+// Every pair of depths, same-depth moves and conversions alike.
+TEST(PixelRunsTest, MatchThePlainConversionForEveryLength) {
+    checkPair<8, 8>();
+    checkPair<8, 16>();
+    checkPair<8, 24>();
+    checkPair<8, 32>();
+    checkPair<16, 8>();
+    checkPair<16, 16>();
+    checkPair<16, 24>();
+    checkPair<16, 32>();
+    checkPair<24, 8>();
+    checkPair<24, 16>();
+    checkPair<24, 24>();
+    checkPair<24, 32>();
+    checkPair<32, 8>();
+    checkPair<32, 16>();
+    checkPair<32, 24>();
+    checkPair<32, 32>();
+}
+
+}  // namespace
