@@ -200,28 +200,54 @@ bool CollisionBroadPhase::sweep(uint32_t upTo) {
     size_t capacity = std::min(pairHigh_.size(), pairLow_.size());  // one may have failed to grow
     const uint32_t* entries = sweepEntry_.data();
     const int64_t* highEdge = sweepHigh_.data();
+    // When the last sweep kept many of the boxes it met, keeping is hard to predict.
+    const bool branchless = hitRate_ > 0.08;
     for (size_t p = 0; p < m; ++p) {
         const int64_t high = highEdge[p], top = crossLow[p], bottom = crossHigh[p];
         const uint32_t entry = entries[p];
         size_t q = p + 1;
-        for (; q < m && low[q] < high; ++q) {
-            if (!(crossLow[q] < bottom && top < crossHigh[q])) continue;
-            if (pairs == capacity) {
-                if (pairs >= budget) return false;
-                pairHigh_.resize(2 * pairs);
-                pairLow_.resize(2 * pairs);
+        if (branchless) {
+            // Room for every box this entry can meet, so that each pair is written
+            // unconditionally and kept when the boxes overlap: a dense scene cannot
+            // predict that branch.
+            size_t reach = q;
+            while (reach < m && low[reach] < high) ++reach;
+            if (capacity - pairs < reach - p) {
+                if (pairs + (reach - p) > budget) return false;
+                const size_t grown = std::max(2 * capacity, pairs + (reach - p));
+                pairHigh_.resize(grown);
+                pairLow_.resize(grown);
                 highs = pairHigh_.data();
                 lows = pairLow_.data();
-                capacity = pairs * 2;
+                capacity = grown;
             }
-            const uint32_t other = entries[q];
-            highs[pairs] = std::max(entry, other);
-            lows[pairs] = std::min(entry, other);
-            ++pairs;
+            for (; q < reach; ++q) {
+                const uint32_t other = entries[q];
+                highs[pairs] = std::max(entry, other);
+                lows[pairs] = std::min(entry, other);
+                pairs += static_cast<size_t>(crossLow[q] < bottom) & static_cast<size_t>(top < crossHigh[q]);
+            }
+        } else {
+            for (; q < m && low[q] < high; ++q) {
+                if (!(crossLow[q] < bottom && top < crossHigh[q])) continue;
+                if (pairs == capacity) {
+                    if (pairs >= budget) return false;
+                    pairHigh_.resize(2 * pairs);
+                    pairLow_.resize(2 * pairs);
+                    highs = pairHigh_.data();
+                    lows = pairLow_.data();
+                    capacity = pairs * 2;
+                }
+                const uint32_t other = entries[q];
+                highs[pairs] = std::max(entry, other);
+                lows[pairs] = std::min(entry, other);
+                ++pairs;
+            }
         }
         tests += q - p - 1;
     }
     pairCount_ = pairs;
+    hitRate_ = static_cast<double>(pairs) / static_cast<double>(tests + 1);
     axisCost_[axis_] = 1e-9 + static_cast<double>(tests) / static_cast<double>(m + pairs + 1);
     return true;
 }

@@ -81,6 +81,7 @@ private:
     // The sweep: entries by edge, kept between checks, and the sorted boxes.
     int axis_ = 0;                      // 0: by left edge, 1: by top edge
     double axisCost_[2] = {0, 0};       // sweep tests per listed pair or entry, 0 untried
+    double hitRate_ = 0;                // the share of the last sweep's tests that listed a pair
     std::vector<uint32_t> order_;
     std::vector<void*> previous_;       // the previous check's snapshot
     std::vector<uint32_t> remap_;       // scratch of remapOrder

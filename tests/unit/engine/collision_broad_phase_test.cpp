@@ -82,12 +82,16 @@ const BroadCase kCases[] = {
          for (SpriteData& s : c.sprites) s.Y += static_cast<int32_t>(s.DrawnX * 7 % 5) - 2;
      },
      5},
-    {"a pile with more overlapping pairs than the lists take",
+    {"a row of neighbours, then a pile with more overlapping pairs than the lists take",
      [](Copy& c) {
          OffscreenImage* image = solidImage(c, 2, 2);
-         for (int k = 0; k < 700; ++k) addSprite(c, 5, 5, 1 + k % 3, image);
+         for (int k = 0; k < 700; ++k) addSprite(c, k, 5, 1 + k % 3, image);
      },
-     nullptr, nullptr, 2},
+     nullptr,
+     [](Copy& c, int) {
+         for (SpriteData& s : c.sprites) s.X = 5;
+     },
+     3},
     {"handlers move sprites into and out of the turn's box",
      [](Copy& c) { scatter(c, 200, 2000, 24, 11); },
      [](Copy& c, size_t call, int s1, int s2) {
