@@ -8,9 +8,11 @@
 //  - rowCopyFor: one out-of-line routine per (source depth, destination depth),
 //    safe for overlapping runs (same-depth routines are memmove), for copies
 //    within one image;
-//  - PixelRun<From, To>::copy: inline, for runs whose source and destination do
-//    not overlap; short runs are moved by a few unaligned 1-16-byte moves, and
-//    32 to 24 packs four pixels per step.
+//  - PixelRun<From, To>: inline, for runs whose source and destination do not
+//    overlap. copy moves short runs by a few unaligned 1-16-byte moves and packs
+//    32 to 24 bits eight or four pixels a step; blend (same depth, and 32 to 24
+//    with SSE2) rewrites a whole span, taking the source's pixel where the keep
+//    bytes are 0 and the destination's where they are FF.
 #pragma once
 
 #include <cstdint>
