@@ -37,7 +37,52 @@ constexpr std::array<std::array<RowCopy, 4>, 4> kRowCopies = {{
     {convertRow<32, 8>, convertRow<32, 16>, convertRow<32, 24>, moveRow<32>},
 }};
 
+// The best kernel of this build on this processor.
+RowKernel bestKernel() {
+    if (rowKernelAvailable(RowKernel::ssse3)) return RowKernel::ssse3;
+    if (rowKernelAvailable(RowKernel::sse2)) return RowKernel::sse2;
+    return RowKernel::portable;
+}
+
 }  // namespace
+
+namespace pixel_rows {
+
+RowKernel activeKernel = bestKernel();
+
+}  // namespace pixel_rows
+
+// SSE2 is there when the build assumes it; SSSE3 when the processor reports it.
+bool rowKernelAvailable(RowKernel kernel) {
+    switch (kernel) {
+        case RowKernel::portable: return true;
+#if defined(__SSE2__)
+        case RowKernel::sse2: return true;
+#endif
+#if defined(PIXEL_ROWS_HAVE_SSSE3)
+        case RowKernel::ssse3: {
+            static const bool supported = [] {
+                __builtin_cpu_init();  // may run before the library's own start-up code
+                return __builtin_cpu_supports("ssse3") != 0;
+            }();
+            return supported;
+        }
+#endif
+        default: return false;
+    }
+}
+
+// Switches kernels for every later run; an unavailable one is refused.
+bool setRowKernel(RowKernel kernel) {
+    if (!rowKernelAvailable(kernel)) return false;
+    pixel_rows::activeKernel = kernel;
+    return true;
+}
+
+// The kernel every 32-to-24 run uses now.
+RowKernel rowKernel() {
+    return pixel_rows::activeKernel;
+}
 
 // The routine for a pair of depths; null for an unsupported one.
 RowCopy rowCopyFor(int32_t sourceDepth, int32_t destinationDepth) {

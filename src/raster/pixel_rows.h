@@ -10,9 +10,14 @@
 //    within one image;
 //  - PixelRun<From, To>: inline, for runs whose source and destination do not
 //    overlap. copy moves short runs by a few unaligned 1-16-byte moves and packs
-//    32 to 24 bits eight or four pixels a step; blend (same depth, and 32 to 24
-//    with SSE2) rewrites a whole span, taking the source's pixel where the keep
-//    bytes are 0 and the destination's where they are FF.
+//    32 to 24 bits eight or four pixels a step; blend (same depth, and 32 to 24)
+//    rewrites a whole span, taking the source's pixel where the keep bytes are 0
+//    and the destination's where they are FF.
+//
+// The 32-to-24 packing has three kernels giving the same bytes: portable word
+// arithmetic, SSE2 shifts and masks, and SSSE3 byte shuffles (PSHUFB). The best
+// one the build and the processor offer is chosen once at start-up;
+// setRowKernel forces another, so that tests can compare them all.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +29,20 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(__i386__) || defined(__x86_64__)
+#define PIXEL_ROWS_HAVE_SSSE3 1
+#endif
+
+// The ways of packing 32-bit pixels into 24-bit ones.
+enum class RowKernel { portable, sse2, ssse3 };
+
+// True when the build and the processor can run the kernel.
+bool rowKernelAvailable(RowKernel kernel);
+// Makes the kernel the one in use; false, changing nothing, when it is not available.
+bool setRowKernel(RowKernel kernel);
+// The kernel in use.
+RowKernel rowKernel();
+
 // Copies `count` pixels from `source` to `destination`.
 using RowCopy = void (*)(const uint8_t* source, uint8_t* destination, int32_t count);
 
@@ -31,6 +50,18 @@ using RowCopy = void (*)(const uint8_t* source, uint8_t* destination, int32_t co
 RowCopy rowCopyFor(int32_t sourceDepth, int32_t destinationDepth);
 
 namespace pixel_rows {
+
+// The kernel in use; read on every 32-to-24 run, written only by setRowKernel.
+extern RowKernel activeKernel;
+
+#if defined(PIXEL_ROWS_HAVE_SSSE3)
+// Packs `count` 32-bit pixels into 24-bit ones with byte shuffles; needs SSSE3.
+__attribute__((target("ssse3"))) void pack32To24Ssse3(const uint8_t* source, uint8_t* destination, int32_t count);
+// Blends `count` >= 8 packed 32-bit pixels into 24-bit ones by their 32-bit keep
+// bytes; needs SSSE3.
+__attribute__((target("ssse3"))) void blend32To24Ssse3(const uint8_t* source, const uint8_t* keep,
+                                                        uint8_t* destination, int32_t count);
+#endif
 
 struct Rgb {
     uint8_t r, g, b;
@@ -249,37 +280,55 @@ inline void store24(uint8_t* destination, Bytes24 v) {
 inline void pack8To24(const uint8_t* source, uint8_t* destination) {
     store24(destination, packed8To24(source));
 }
-#else
-// Packs eight 32-bit pixels into twenty-four bytes of 24-bit pixels.
-inline void pack8To24(const uint8_t* source, uint8_t* destination) {
-    pack4To24(source, destination);
-    pack4To24(source + 16, destination + 12);
-}
 #endif
 
+// Blends `count` packed 32-bit pixels into 24-bit ones byte by byte.
+inline void blend32To24Portable(const uint8_t* source, const uint8_t* keep, uint8_t* destination, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        for (int32_t b = 0; b < 3; ++b) {
+            const uint8_t k = keep[4 * i + b];
+            uint8_t& d = destination[3 * i + b];
+            d = static_cast<uint8_t>((d & k) | (source[4 * i + b] & ~k));
+        }
+    }
+}
+
 // 32 to 24 bits: eight pixels per step, then four, the last step of four ending
-// at the run's end (it rewrites up to three pixels with the same values).
+// at the run's end (it rewrites up to three pixels with the same values); or the
+// SSSE3 kernel when it is in use.
 template <>
 struct PixelRun<32, 24> {
-#if defined(__SSE2__)
     static constexpr bool kBlends = true;
-#else
-    static constexpr bool kBlends = false;
-#endif
     static constexpr int32_t kBlendMinimum = 8;
-    // Eight pixels per step, the last eight computed first, as in blendBytes.
-    static void blend([[maybe_unused]] const uint8_t* source, [[maybe_unused]] const uint8_t* keep,
-                      [[maybe_unused]] uint8_t* destination, [[maybe_unused]] int32_t count) {
-#if defined(__SSE2__)
-        const int32_t last = count - 8;
-        const Bytes24 tail = blended8To24(source + 4 * last, keep + 4 * last, destination + 3 * last);
-        for (int32_t i = 0; i < last; i += 8) {
-            store24(destination + 3 * i, blended8To24(source + 4 * i, keep + 4 * i, destination + 3 * i));
+    // With SSE2 or SSSE3 eight pixels per step, the last eight computed first, as
+    // in blendBytes; portably byte by byte.
+    static void blend(const uint8_t* source, const uint8_t* keep, uint8_t* destination, int32_t count) {
+#if defined(PIXEL_ROWS_HAVE_SSSE3)
+        if (activeKernel == RowKernel::ssse3) {
+            blend32To24Ssse3(source, keep, destination, count);
+            return;
         }
-        store24(destination + 3 * last, tail);
 #endif
+#if defined(__SSE2__)
+        if (activeKernel == RowKernel::sse2) {
+            const int32_t last = count - 8;
+            const Bytes24 tail = blended8To24(source + 4 * last, keep + 4 * last, destination + 3 * last);
+            for (int32_t i = 0; i < last; i += 8) {
+                store24(destination + 3 * i, blended8To24(source + 4 * i, keep + 4 * i, destination + 3 * i));
+            }
+            store24(destination + 3 * last, tail);
+            return;
+        }
+#endif
+        blend32To24Portable(source, keep, destination, count);
     }
     static void copy(const uint8_t* source, uint8_t* destination, int32_t count) {
+#if defined(PIXEL_ROWS_HAVE_SSSE3)
+        if (activeKernel == RowKernel::ssse3) {
+            pack32To24Ssse3(source, destination, count);
+            return;
+        }
+#endif
         if (count < 4) {
             for (int32_t i = 0; i < count; ++i) {
                 moveBytes<2>(destination + 3 * i, source + 4 * i);
@@ -288,7 +337,15 @@ struct PixelRun<32, 24> {
             return;
         }
         int32_t i = 0;
-        for (; i + 8 <= count; i += 8) pack8To24(source + 4 * i, destination + 3 * i);
+#if defined(__SSE2__)
+        if (activeKernel == RowKernel::sse2) {
+            for (; i + 8 <= count; i += 8) pack8To24(source + 4 * i, destination + 3 * i);
+        }
+#endif
+        for (; i + 8 <= count; i += 8) {
+            pack4To24(source + 4 * i, destination + 3 * i);
+            pack4To24(source + 4 * i + 16, destination + 3 * i + 12);
+        }
         if (i + 4 <= count) {
             pack4To24(source + 4 * i, destination + 3 * i);
             i += 4;

@@ -9,6 +9,7 @@
 
 #include "raster/image_mask.h"
 #include "raster/offscreen_image.h"
+#include "raster/pixel_rows.h"
 #include "raster_patterns.h"
 #include "raster_test_host.h"
 #include "reference/gdi_sequence.h"
@@ -215,7 +216,7 @@ TEST_F(MaskedCopyTest, CopiesWithinOneImageReadTheSourceFirst) {
 // Half the pictures are scattered white pixels (rows that are blended), half
 // long opaque runs between short white gaps (rows copied run by run); half the
 // copies take the whole picture, which goes through the unclipped row loops.
-TEST_F(MaskedCopyTest, RandomCopiesMatchThePlainTwin) {
+void randomCopiesMatchThePlainTwin(RasterServices& services) {
     const int32_t widths[] = {1, 7, 8, 9, 31, 32, 33, 63, 64, 65};
     const int32_t depths[] = {8, 16, 24, 32};
     std::mt19937 random(20240611);
@@ -259,6 +260,18 @@ TEST_F(MaskedCopyTest, RandomCopiesMatchThePlainTwin) {
                                   << (masked ? " masked" : "") << (longRuns ? " long runs" : "") << ", from " << sx
                                   << ", " << sy << " " << w << "x" << h << " to " << dx << ", " << dy;
     }
+}
+
+// The same copies with each 32-to-24 kernel this build and processor can run.
+TEST_F(MaskedCopyTest, RandomCopiesMatchThePlainTwin) {
+    const RowKernel chosen = rowKernel();
+    for (const RowKernel kernel : {RowKernel::portable, RowKernel::sse2, RowKernel::ssse3}) {
+        if (!setRowKernel(kernel)) continue;
+        SCOPED_TRACE(::testing::Message() << "kernel " << static_cast<int>(kernel));
+        randomCopiesMatchThePlainTwin(services);
+        if (HasFatalFailure()) break;
+    }
+    setRowKernel(chosen);
 }
 
 // A mask smaller than its image (as a hand-made one may be): the pixels outside

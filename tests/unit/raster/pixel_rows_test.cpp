@@ -78,7 +78,8 @@ void checkPair() {
     }
 }
 
-// Every pair of depths, same-depth moves and conversions alike.
+// Every pair of depths, same-depth moves and conversions alike, with the kernel
+// chosen at start-up.
 TEST(PixelRunsTest, MatchThePlainConversionForEveryLength) {
     checkPair<8, 8>();
     checkPair<8, 16>();
@@ -96,6 +97,26 @@ TEST(PixelRunsTest, MatchThePlainConversionForEveryLength) {
     checkPair<32, 16>();
     checkPair<32, 24>();
     checkPair<32, 32>();
+}
+
+// The 32-to-24 packing and blend with each kernel this build and processor can
+// run; the one in use afterwards is the one chosen at start-up.
+TEST(PixelRunsTest, EveryKernelPacks32To24AsThePlainConversion) {
+    const RowKernel chosen = rowKernel();
+    EXPECT_TRUE(rowKernelAvailable(RowKernel::portable));
+    for (const RowKernel kernel : {RowKernel::portable, RowKernel::sse2, RowKernel::ssse3}) {
+        if (!setRowKernel(kernel)) {
+            EXPECT_NE(rowKernel(), kernel);
+            continue;
+        }
+        SCOPED_TRACE(::testing::Message() << "kernel " << static_cast<int>(kernel));
+        EXPECT_EQ(rowKernel(), kernel);
+        checkPair<32, 24>();
+    }
+    ASSERT_TRUE(setRowKernel(chosen));
+#if defined(__SSE2__)
+    EXPECT_NE(chosen, RowKernel::portable);
+#endif
 }
 
 }  // namespace
