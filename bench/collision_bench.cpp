@@ -85,28 +85,6 @@ std::string caseName(const CollisionCase& c, const char* variant) {
     return std::string("collision/") + c.name + "/" + variant;
 }
 
-// The group rule and the pair test of the nested loops, every pair, on the library's word test.
-void wordPairsEveryPair(const std::vector<SpriteData*>& members, HostObject control) {
-    auto raise = reinterpret_cast<void (*)(HostObject, HostObject, HostObject)>(handler());
-    const std::vector<SpriteData*>& snapshot = members;
-    for (SpriteData* s : snapshot) host::TARNLockObject(s->HostObject);
-    for (size_t i = snapshot.size(); i-- > 0;) {
-        SpriteData* a = snapshot[i];
-        const int32_t groupA = a->Group;
-        if (groupA == 0 || a->CachedImage == nullptr) continue;
-        for (size_t j = i; j-- > 0;) {
-            SpriteData* b = snapshot[j];
-            if (b->CachedImage == nullptr) continue;
-            const int32_t groupB = b->Group;
-            if (groupA >= 0 && groupB >= 0 && groupA == groupB) continue;
-            if (!spritesCollide(a, b)) continue;
-            raise(control, a->HostObject, b->HostObject);
-            if (a->CachedImage == nullptr) break;
-        }
-    }
-    for (SpriteData* s : snapshot) host::TARNUnlockObject(s->HostObject);
-}
-
 // The case's scene, made on first use, with both trackers holding every disc.
 CollisionScene& sceneFor(const CollisionCase& c) {
     static std::vector<std::unique_ptr<CollisionScene>> scenes(std::size(kCases));
@@ -154,7 +132,7 @@ void registerCase(const CollisionCase& c) {
     add(caseName(c, "words_every_pair"), [&c](benchmark::State& state) {
         host::setResolver(&resolveLocks);
         CollisionScene& s = sceneFor(c);
-        for (auto _ : state) wordPairsEveryPair(s.plain.members, &s.surface);
+        for (auto _ : state) s.plain.checkCollisions(handler(), &s.surface, spritesCollide);
     });
 }
 

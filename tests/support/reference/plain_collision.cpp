@@ -48,7 +48,7 @@ void PlainCollisionTracker::groupChanged(SpriteData* sprite) {
     else removeSprite(sprite);
 }
 
-void PlainCollisionTracker::checkCollisions(void* handler, HostObject control) {
+void PlainCollisionTracker::checkCollisions(void* handler, HostObject control, PairTest collide) {
     if (handler == nullptr || members.size() < 2) return;
     auto raise = reinterpret_cast<void (*)(HostObject, HostObject, HostObject)>(handler);
     const std::vector<SpriteData*> snapshot = members;
@@ -62,7 +62,7 @@ void PlainCollisionTracker::checkCollisions(void* handler, HostObject control) {
             if (b->CachedImage == nullptr) continue;
             const int32_t groupB = b->Group;
             if (groupA >= 0 && groupB >= 0 && groupA == groupB) continue;
-            if (!plainSpritesCollide(a, b)) continue;
+            if (!collide(a, b)) continue;
             raise(control, a->HostObject, b->HostObject);
             if (a->CachedImage == nullptr) break;
         }

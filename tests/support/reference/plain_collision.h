@@ -19,14 +19,18 @@ namespace reference {
 // True when some pixel of the two boxes' common area is opaque in both images.
 bool plainSpritesCollide(const SpriteData* a, const SpriteData* b);
 
+// A pair test: true when the two sprites collide.
+using PairTest = bool (*)(const SpriteData* a, const SpriteData* b);
+
 // The collision tracker's membership and check, every pair tested in turn.
 class PlainCollisionTracker {
 public:
     void addSprite(SpriteData* sprite);
     void removeSprite(SpriteData* sprite);
     void groupChanged(SpriteData* sprite);
-    // Calls handler(control, s1, s2) for each colliding pair, on a locked snapshot.
-    void checkCollisions(void* handler, HostObject control);
+    // Calls handler(control, s1, s2) for each colliding pair, on a locked snapshot;
+    // each pair is decided by `collide` (the per-pixel test unless told otherwise).
+    void checkCollisions(void* handler, HostObject control, PairTest collide = plainSpritesCollide);
 
     std::vector<SpriteData*> members;
 };
