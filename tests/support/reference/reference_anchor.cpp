@@ -1,1 +1,0 @@
-// Keeps the reference library non-empty while it has no other member.
