@@ -1,14 +1,170 @@
 // composeFrame: finds what moved, changed, appeared or was uncovered, erases and
 // redraws only that into the ScreenBuffer, and copies the changed cells to the
 // window. Erases and draws go in list order, ascending Priority.
+#include "engine/compose_frame.h"
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/buffers.h"
-#include "engine/compose_frame.h"
-#include "engine/compose_passes.h"
+#include "engine/change_marking.h"
+#include "engine/geometry.h"
+#include "engine/scene_index.h"
 #include "host/host_routines.h"
 #include "raster/raster_services.h"
+
+// Copies the drawn rectangle back from the TileBuffer, when it reaches the screen.
+void eraseSprite(SurfaceData* surface, SpriteData* sprite) {
+    OffscreenImage* screen = surface->ScreenBuffer;
+    const OffscreenImage* tiles = surface->TileBuffer;
+    if (screen == nullptr || tiles == nullptr || surface->Raster == nullptr) return;
+    const int64_t sx = int64_t{sprite->DrawnX} - surface->ScrollX;
+    const int64_t sy = int64_t{sprite->DrawnY} - surface->ScrollY;
+    if (!spanReaches(sx, sprite->DrawnWidth, screen->width) || !spanReaches(sy, sprite->DrawnHeight, screen->height))
+        return;
+    // Reaching the screen keeps both within 32 bits.
+    const auto x = static_cast<int32_t>(sx);
+    const auto y = static_cast<int32_t>(sy);
+    surface->Raster->maskedCopy(tiles, x + surface->TileOriginX, y + surface->TileOriginY, sprite->DrawnWidth,
+                                sprite->DrawnHeight, screen, x, y);
+    markCells(surface, x, y, sprite->DrawnWidth, sprite->DrawnHeight);
+}
+
+// Draws the sprite when it is visible and has an image; records the drawn
+// rectangle in every case.
+void drawSprite(SurfaceData* surface, SpriteData* sprite) {
+    OffscreenImage* image = sprite->CachedImage;
+    const int32_t w = spriteWidth(sprite);
+    const int32_t h = spriteHeight(sprite);
+    OffscreenImage* screen = surface->ScreenBuffer;
+    if (sprite->Visible && image != nullptr && screen != nullptr && surface->Raster != nullptr) {
+        const int64_t sx = int64_t{sprite->X} - surface->ScrollX;
+        const int64_t sy = int64_t{sprite->Y} - surface->ScrollY;
+        if (fits32(sx) && fits32(sy)) {
+            surface->Raster->maskedCopy(image, 0, 0, w, h, screen, static_cast<int32_t>(sx),
+                                        static_cast<int32_t>(sy));
+            markCells(surface, static_cast<int32_t>(sx), static_cast<int32_t>(sy), w, h);
+        }
+    }
+    sprite->DrawnX = sprite->X;
+    sprite->DrawnY = sprite->Y;
+    sprite->DrawnWidth = w;
+    sprite->DrawnHeight = h;
+    sprite->NeedsRedraw = 0;
+}
+
+// eraseMarked: the erase pass of a composition. Every erase copies from the same
+// TileBuffer at the same offset, so restoring the union of the drawn rectangles
+// once gives exactly the pixels of restoring each in turn; where many erases
+// overlap, that copies each pixel once instead of once per rectangle.
+//
+// The union is a bit per screen pixel, one row of words per screen row. Rows with
+// the same bits are copied together, run by run.
+namespace {
+
+// Below this many erases each is copied on its own.
+constexpr uint32_t kUnionErases = 16;
+
+// Sets bits [x0, x1) of a row (x0 < x1).
+void setBits(uint64_t* row, int32_t x0, int32_t x1) {
+    const int32_t w0 = x0 >> 6, w1 = (x1 - 1) >> 6;
+    const uint64_t first = ~uint64_t{0} << (x0 & 63);
+    const uint64_t last = ~uint64_t{0} >> (63 - ((x1 - 1) & 63));
+    if (w0 == w1) {
+        row[w0] |= first & last;
+        return;
+    }
+    row[w0] |= first;
+    for (int32_t w = w0 + 1; w < w1; ++w) row[w] = ~uint64_t{0};
+    row[w1] |= last;
+}
+
+// The first x at or after `from` whose bit is `value`, or words * 64.
+int32_t nextBit(const uint64_t* row, int32_t words, int32_t from, bool value) {
+    int32_t w = from >> 6;
+    if (w >= words) return words * 64;
+    uint64_t bits = (value ? row[w] : ~row[w]) & (~uint64_t{0} << (from & 63));
+    while (bits == 0) {
+        if (++w == words) return words * 64;
+        bits = value ? row[w] : ~row[w];
+    }
+    return w * 64 + std::countr_zero(bits);
+}
+
+// Copies the runs of one row of bits, for `height` screen rows from y, from the
+// TileBuffer into the ScreenBuffer.
+void copyRuns(SurfaceData* surface, const uint64_t* row, int32_t words, int32_t y, int32_t height) {
+    const int32_t end = words * 64;
+    for (int32_t x = nextBit(row, words, 0, true); x < end;) {
+        const int32_t stop = nextBit(row, words, x, false);
+        surface->Raster->maskedCopy(surface->TileBuffer, x + surface->TileOriginX, y + surface->TileOriginY, stop - x,
+                                    height, surface->ScreenBuffer, x, y);
+        x = nextBit(row, words, stop, true);
+    }
+}
+
+// Erases each sprite with ErasePending on its own and clears the flag.
+void eraseEach(SurfaceData* surface) {
+    const PointerArray& list = surface->Sprites;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        auto* s = static_cast<SpriteData*>(list[i]);
+        if (!s->ErasePending) continue;
+        eraseSprite(surface, s);
+        s->ErasePending = 0;
+    }
+}
+
+}  // namespace
+
+// With few erases, or without the storage for the union, each is copied in turn.
+void eraseMarked(SurfaceData* surface) {
+    const PointerArray& list = surface->Sprites;
+    const OffscreenImage* screen = surface->ScreenBuffer;
+    uint32_t erases = 0;
+    for (uint32_t i = 0; i < list.count && erases < kUnionErases; ++i)
+        erases += static_cast<const SpriteData*>(list[i])->ErasePending;
+    SceneScratch& scratch = sceneScratch();
+    const int32_t width = screen->width, height = screen->height;
+    const int32_t words = (std::max(width, 0) + 63) / 64;  // 64-bit words per row
+    if (erases < kUnionErases || scratch.plainWalks || surface->Raster == nullptr || surface->TileBuffer == nullptr ||
+        words == 0 || height <= 0 || !scratch.reserveCoverage(static_cast<size_t>(words) * height)) {
+        eraseEach(surface);
+        return;
+    }
+
+    // The union of the drawn rectangles within the screen; the cells as each erase
+    // would set them.
+    uint64_t* bits = scratch.coverage.data();
+    int32_t top = height, bottom = 0;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        auto* s = static_cast<SpriteData*>(list[i]);
+        if (!s->ErasePending) continue;
+        s->ErasePending = 0;
+        const int64_t sx = int64_t{s->DrawnX} - surface->ScrollX;
+        const int64_t sy = int64_t{s->DrawnY} - surface->ScrollY;
+        if (!spanReaches(sx, s->DrawnWidth, width) || !spanReaches(sy, s->DrawnHeight, height)) continue;
+        markCells(surface, static_cast<int32_t>(sx), static_cast<int32_t>(sy), s->DrawnWidth, s->DrawnHeight);
+        const auto x0 = static_cast<int32_t>(std::max<int64_t>(sx, 0));
+        const auto x1 = static_cast<int32_t>(std::min<int64_t>(sx + s->DrawnWidth, width));
+        const auto y0 = static_cast<int32_t>(std::max<int64_t>(sy, 0));
+        const auto y1 = static_cast<int32_t>(std::min<int64_t>(sy + s->DrawnHeight, height));
+        if (x0 >= x1 || y0 >= y1) continue;
+        for (int32_t y = y0; y < y1; ++y) setBits(bits + static_cast<size_t>(y) * words, x0, x1);
+        top = std::min(top, y0);
+        bottom = std::max(bottom, y1);
+    }
+
+    // Bands of equal rows, copied run by run; each row is cleared once read.
+    const auto rowAt = [&](int32_t y) { return bits + static_cast<size_t>(y) * words; };
+    for (int32_t y = top; y < bottom;) {
+        int32_t next = y + 1;
+        while (next < bottom && std::equal(rowAt(y), rowAt(y) + words, rowAt(next))) ++next;
+        copyRuns(surface, rowAt(y), words, y, next - y);
+        std::fill(rowAt(y), rowAt(next), uint64_t{0});
+        y = next;
+    }
+}
 
 namespace {
 
@@ -17,25 +173,11 @@ SpriteData* at(const PointerArray& list, uint32_t i) {
     return static_cast<SpriteData*>(list[i]);
 }
 
-// The control's place on its window for one presentation: its bounds and
-// Graphics as they are now. It lives on the stack, so that a frame allocates
-// nothing; the Graphics is not the library's to release.
-void captureTarget(HostObject control, const HostRect& bounds, WindowTarget* target) {
-    target->graphics = host::TARNGetControlGraphics(control);
-    target->left = bounds.left;
-    target->top = bounds.top;
-    target->width = int32_t{bounds.right} - int32_t{bounds.left};
-    target->height = int32_t{bounds.bottom} - int32_t{bounds.top};
-}
-
 // Copies the set cells of the ScreenBuffer to the window, or all of it when
 // every cell is set; only what lies in both the control and the ScreenBuffer.
 void present(SurfaceData* surface) {
     OffscreenImage* screen = surface->ScreenBuffer;
-    HostRect r{};
-    host::GetControlBounds(surface->Control, &r);
-    WindowTarget target;
-    captureTarget(surface->Control, r, &target);
+    const WindowTarget target = WindowTarget::capture(surface->Control);
     const int32_t width = std::min(target.width, screen->width);
     const int32_t height = std::min(target.height, screen->height);
 

@@ -1,12 +1,16 @@
-// Frame composition and the background moves: composeFrame draws what changed into
-// the ScreenBuffer and copies the changed cells to the window; scrollBuffers shifts
-// the buffers; repaintTile repaints one background tile.
+// Frame composition: composeFrame draws what changed into the ScreenBuffer and
+// copies the changed cells to the window, through its erase and draw passes.
 #pragma once
 
-#include <cstdint>
-
+#include "sprite/sprite_data.h"
 #include "surface/surface_data.h"
 
+// One frame's composition; does nothing without both buffers.
 void composeFrame(SurfaceData* surface);
-void scrollBuffers(SurfaceData* surface, int32_t dx, int32_t dy);
-void repaintTile(SurfaceData* surface, int32_t column, int32_t row);
+// Restores the drawn area of every sprite with ErasePending from the TileBuffer,
+// setting the cells each touches, and clears the flag. Needs both buffers.
+void eraseMarked(SurfaceData* surface);
+// Restores the sprite's drawn area of the ScreenBuffer from the TileBuffer.
+void eraseSprite(SurfaceData* surface, SpriteData* sprite);
+// Draws the sprite if visible and records its drawn rectangle.
+void drawSprite(SurfaceData* surface, SpriteData* sprite);

@@ -19,3 +19,5 @@ struct PictureCacheEntry {
 OffscreenImage* acquireImage(SurfaceData* surface, HostObject picture);
 // Gives back one use; the last one destroys the image and drops the picture.
 void releaseImage(SurfaceData* surface, HostObject picture);
+// Destroys every entry, last first (image, picture reference, entry), and the list's block.
+void releasePictureCache(SurfaceData* surface);

@@ -122,15 +122,6 @@ bool SceneIndex::finish(int64_t viewX, int64_t viewY, int64_t viewWidth, int64_t
     return true;
 }
 
-bool SceneScratch::reservePending(uint32_t n) noexcept {
-    try {
-        pending.reserve(n);
-    } catch (...) {
-        return false;
-    }
-    return true;
-}
-
 bool SceneScratch::reserveCoverage(size_t n) noexcept {
     if (coverage.size() >= n) return true;
     try {
@@ -143,7 +134,6 @@ bool SceneScratch::reserveCoverage(size_t n) noexcept {
 
 void SceneScratch::release() noexcept {
     index = SceneIndex{};
-    std::vector<SpriteData*>().swap(pending);
     std::vector<uint64_t>().swap(coverage);
 }
 

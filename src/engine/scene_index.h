@@ -97,17 +97,14 @@ private:
     int64_t rows_ = 1;
 };
 
-// The library's scratch storage for the scene walks: the index, a list of
-// sprites still to be followed by markForDraw, and the erase pass's bits.
+// The library's scratch storage for the scene walks: the index and the erase
+// pass's bits.
 struct SceneScratch {
     SceneIndex index;
-    std::vector<SpriteData*> pending;
     std::vector<uint64_t> coverage;  // all zero between uses
     // When set, the walks take the plain way through the whole list (for tests).
     bool plainWalks = false;
 
-    // Room for n sprites in `pending`; false when it cannot be had.
-    bool reservePending(uint32_t n) noexcept;
     // At least n words of zeros in `coverage`; false when they cannot be had.
     bool reserveCoverage(size_t n) noexcept;
     // Gives all the storage back.

@@ -36,7 +36,3 @@ using HostResolver = void* (*)(const char* name);
 
 // A "Boolean" crossing the boundary: a whole 32-bit 0 or 1.
 using HostBoolean = int32_t;
-
-// True when pointers are 32 bits wide: the build whose records are the host's
-// layout byte for byte.
-inline constexpr bool kHostLayout32 = sizeof(void*) == 4;

@@ -4,7 +4,7 @@
 // so the process-wide tile picture of the earlier session is forgotten too.
 #include "host/host_routines.h"
 #include "host/records.h"
-#include "raster/tile_picture.h"
+#include "raster/offscreen_image.h"
 
 SPRITESURFACE_EXPORT void TARNPluginMain(HostResolver resolver) noexcept {
     forgetTilePicture();
@@ -12,8 +12,4 @@ SPRITESURFACE_EXPORT void TARNPluginMain(HostResolver resolver) noexcept {
     host::RegisterPluginVersion(5);
     host::PluginRegisterClass(&gSpriteClass);
     host::PluginRegisterControl(&gSurfaceControl);
-}
-
-void* surfaceEventHandler(HostObject control, SurfaceEvent event) {
-    return host::GetEventInstance(control, gSurfaceEvents[static_cast<int>(event)].eventTag);
 }

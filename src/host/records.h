@@ -99,9 +99,6 @@ Record* instanceData(HostObject object, uint32_t dataOffset) {
     return reinterpret_cast<Record*>(static_cast<char*>(object) + dataOffset);
 }
 
-// The program's handler of one of the surface's events on a control, looked up now.
-void* surfaceEventHandler(HostObject control, SurfaceEvent event);
-
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(sizeof(PropertyRecord) == 40);
 static_assert(offsetof(PropertyRecord, group) == 0);

@@ -81,11 +81,11 @@ inline void forOpaqueSpans(const ImageMask& mask, int32_t y, int32_t left, int32
 // runs are copied as they are, without search or clamping. Everything the loops
 // read besides the pixels is held in locals: the byte stores could otherwise
 // alias it and force reloads after every run.
-template <int From, int To>
+template <int From, int To, RowKernel Kernel>
 void copyBetweenImages(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c) {
     constexpr int32_t sourceBytes = From / 8;
     constexpr int32_t destinationBytes = To / 8;
-    using Run = pixel_rows::PixelRun<From, To>;
+    using Run = pixel_rows::PixelRun<From, To, Kernel>;
     const intptr_t sourceStride = source.stride;
     const intptr_t destinationStride = destination.stride;
     const uint8_t* sourceRow = source.row(c.sy);
@@ -168,19 +168,31 @@ void copyWithinImage(OffscreenImage& image, const ClippedCopy& c, RowCopy copy) 
 }
 
 using BetweenImages = void (*)(const OffscreenImage&, OffscreenImage&, const ClippedCopy&);
+using BetweenTable = std::array<std::array<BetweenImages, kPixelFormatCount>, kPixelFormatCount>;
 
-// Rows: source depth 8, 16, 24, 32; columns: destination depth likewise.
-constexpr std::array<std::array<BetweenImages, 4>, 4> kBetweenImages = {{
-    {copyBetweenImages<8, 8>, copyBetweenImages<8, 16>, copyBetweenImages<8, 24>, copyBetweenImages<8, 32>},
-    {copyBetweenImages<16, 8>, copyBetweenImages<16, 16>, copyBetweenImages<16, 24>, copyBetweenImages<16, 32>},
-    {copyBetweenImages<24, 8>, copyBetweenImages<24, 16>, copyBetweenImages<24, 24>, copyBetweenImages<24, 32>},
-    {copyBetweenImages<32, 8>, copyBetweenImages<32, 16>, copyBetweenImages<32, 24>, copyBetweenImages<32, 32>},
+// Rows: source format slot 8, 16, 24, 32; columns: destination slot likewise.
+template <RowKernel K>
+constexpr BetweenTable kBetweenImages = {{
+    {copyBetweenImages<8, 8, K>, copyBetweenImages<8, 16, K>, copyBetweenImages<8, 24, K>, copyBetweenImages<8, 32, K>},
+    {copyBetweenImages<16, 8, K>, copyBetweenImages<16, 16, K>, copyBetweenImages<16, 24, K>,
+     copyBetweenImages<16, 32, K>},
+    {copyBetweenImages<24, 8, K>, copyBetweenImages<24, 16, K>, copyBetweenImages<24, 24, K>,
+     copyBetweenImages<24, 32, K>},
+    {copyBetweenImages<32, 8, K>, copyBetweenImages<32, 16, K>, copyBetweenImages<32, 24, K>,
+     copyBetweenImages<32, 32, K>},
 }};
 
-// The between-images copy for a pair of depths already known to be supported.
-BetweenImages betweenImagesFor(int32_t sourceDepth, int32_t destinationDepth) {
-    const auto slot = [](int32_t depth) { return depth == 8 ? 0 : depth == 16 ? 1 : depth == 24 ? 2 : 3; };
-    return kBetweenImages[slot(sourceDepth)][slot(destinationDepth)];
+// The table of the kernel in use; the kernels differ only in the 32-to-24 entry.
+const BetweenTable& betweenImagesTable() {
+    switch (pixel_rows::activeKernel) {
+#if defined(PIXEL_ROWS_HAVE_SSSE3)
+        case RowKernel::ssse3: return kBetweenImages<RowKernel::ssse3>;
+#endif
+#if defined(__SSE2__)
+        case RowKernel::sse2: return kBetweenImages<RowKernel::sse2>;
+#endif
+        default: return kBetweenImages<RowKernel::portable>;
+    }
 }
 
 }  // namespace
@@ -193,13 +205,14 @@ void RasterServices::maskedCopy(const OffscreenImage* source, int32_t sx, int32_
     if (source == nullptr || destination == nullptr) return;
     if (source->bits == nullptr || destination->bits == nullptr) return;
     if (source->hasMask && source->mask == nullptr) return;
-    const RowCopy copy = rowCopyFor(source->depth, destination->depth);
-    if (copy == nullptr) return;
+    const PixelFormat* from = source->format;
+    const PixelFormat* to = destination->format;
+    if (from == nullptr || to == nullptr) return;
     ClippedCopy c;
     if (!clipCopy(*source, *destination, sx, sy, width, height, dx, dy, c)) return;
     if (source == destination) {
-        copyWithinImage(*destination, c, copy);
+        copyWithinImage(*destination, c, from->copyTo[to->slot]);
     } else {
-        betweenImagesFor(source->depth, destination->depth)(*source, *destination, c);
+        betweenImagesTable()[from->slot][to->slot](*source, *destination, c);
     }
 }

@@ -1,18 +1,71 @@
-// OffscreenImage: construction from a picture or blank, destruction, shift and
-// the opaque test. The pixel store is read and written directly; GDI is used only
-// for the host's drawing into it.
+// OffscreenImage: construction from a picture or blank, its pixel store and
+// mask, destruction, shift, the opaque test and the lending of a tile to the
+// program's PaintTile handler. The pixel store is read and written directly;
+// GDI is used for the host's drawing into it and for the tile's round trip.
 #include "raster/offscreen_image.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "host/host_routines.h"
+#include "raster/colour_table.h"
 #include "raster/image_mask.h"
-#include "raster/mask_from_store.h"
+#include "raster/pixel_rows.h"
 
-// Draws the picture at its own size into a new store, then takes its mask. The
-// description is unlocked only when it was locked: a host lacking the lock
-// routine would see an unlock it never granted.
+namespace {
+
+// A BITMAPINFO header followed by room for the whole 8-bit colour table.
+struct DibInfo {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[kColourTableSize];
+};
+
+// The largest width or height a store may have: sizes are 16-bit values.
+constexpr int32_t kMaxSide = 32767;
+
+}  // namespace
+
+// Bytes per row of a store: padded up to a multiple of 4.
+int32_t dibStride(int32_t width, int32_t depth) {
+    return static_cast<int32_t>(((static_cast<int64_t>(width) * depth + 31) / 32) * 4);
+}
+
+// A zero-filled top-down store of the size and depth; null when it cannot be made.
+HBITMAP makeDibSection(int32_t width, int32_t height, int32_t depth, uint8_t** bits) {
+    if (bits != nullptr) *bits = nullptr;
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
+    if (pixelFormatFor(depth) == nullptr) return nullptr;
+
+    DibInfo info;
+    std::memset(&info, 0, sizeof info);
+    if (depth == 8) {
+        const auto& table = colourTable();
+        for (int32_t i = 0; i < kColourTableSize; ++i) {
+            info.colours[i].rgbBlue = table[i].blue;
+            info.colours[i].rgbGreen = table[i].green;
+            info.colours[i].rgbRed = table[i].red;
+        }
+    }
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = width;
+    info.header.biHeight = -height;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = static_cast<WORD>(depth);
+    info.header.biCompression = BI_RGB;
+
+    void* memory = nullptr;
+    HBITMAP store = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                     &memory, nullptr, 0);
+    if (store == nullptr || memory == nullptr) {
+        if (store != nullptr) DeleteObject(store);
+        return nullptr;
+    }
+    if (bits != nullptr) *bits = static_cast<uint8_t*>(memory);
+    return store;
+}
+
 OffscreenImage::OffscreenImage(HostObject picture, int16_t depth, bool withMask) {
     hasMask = withMask;
     PictureDescription description{};
@@ -22,6 +75,7 @@ OffscreenImage::OffscreenImage(HostObject picture, int16_t depth, bool withMask)
     width = description.width;
     height = description.height;
     this->depth = depth;
+    format = pixelFormatFor(depth);
     pixelStore = makeDibSection(width, height, this->depth, &bits);
     if (pixelStore != nullptr) stride = dibStride(width, this->depth);
 
@@ -48,6 +102,7 @@ OffscreenImage::OffscreenImage(int16_t width, int16_t height, int16_t depth) {
     this->width = width;
     this->height = height;
     this->depth = depth > 24 ? 24 : depth;
+    format = pixelFormatFor(this->depth);
     pixelStore = makeDibSection(this->width, this->height, this->depth, &bits);
     if (pixelStore != nullptr) stride = dibStride(this->width, this->depth);
 }
@@ -88,4 +143,81 @@ void OffscreenImage::shift(int16_t dx, int16_t dy) {
 bool OffscreenImage::isOpaque(int16_t x, int16_t y) {
     if (mask == nullptr) return true;
     return !mask->isTransparent(x, y);
+}
+
+// Builds the mask row by row, clearing each row's white pixels as it goes.
+ImageMask* maskFromStore(OffscreenImage& image) {
+    if (image.bits == nullptr || image.format == nullptr) return nullptr;
+    const auto take = image.format->takeWhite;
+    ImageMask* mask = nullptr;
+    try {
+        std::vector<uint8_t> transparent(static_cast<size_t>(image.width));
+        mask = new ImageMask(image.width, image.height);
+        for (int32_t y = 0; y < image.height; ++y) {
+            take(image.row(y), image.width, transparent.data());
+            mask->setRow(y, transparent.data());
+        }
+        mask->finish(image.bytesPerPixel());
+    } catch (const std::bad_alloc&) {
+        delete mask;
+        return nullptr;
+    }
+    return mask;
+}
+
+namespace {
+
+// The process's tile picture (one host reference held) and the depth it was made at.
+HostObject sTilePic = nullptr;
+int32_t sTileDepth = -1;
+
+using PaintTileHandler = void (*)(HostObject control, HostObject graphics, int32_t xpos, int32_t ypos);
+
+}  // namespace
+
+// Forgets the picture; the reference belongs to a host that is gone.
+void forgetTilePicture() {
+    sTilePic = nullptr;
+    sTileDepth = -1;
+}
+
+// Copies the tile into the tile picture, lets the handler draw on it, draws it back.
+void OffscreenImage::paintTile(void* handler, HostObject control, int32_t xpos, int32_t ypos, int32_t x,
+                               int32_t y) {
+    if (handler == nullptr || pixelStore == nullptr) return;
+
+    if (sTilePic == nullptr || sTileDepth != depth) {
+        if (sTilePic != nullptr) host::TARNUnlockObject(sTilePic);
+        sTilePic = host::newPicture(kTileSize, kTileSize, depth);
+        if (sTilePic == nullptr) OutputDebugStringA("new sTilePic is nil\n");
+        sTileDepth = depth;
+    }
+    // Held for this call, so that a handler that makes another tile picture
+    // (an image of another depth) cannot free the one in use here.
+    HostObject tile = sTilePic;
+    if (tile != nullptr) host::TARNLockObject(tile);
+
+    HostObject g = tile != nullptr ? host::pluginPictureGraphicsGetter(tile) : nullptr;
+    if (g == nullptr) OutputDebugStringA("g is nil\n");
+    HDC tileDC = g != nullptr ? host::TARNGraphicsDC(g) : nullptr;
+
+    HDC selfDC = CreateCompatibleDC(nullptr);
+    if (selfDC == nullptr) OutputDebugStringA("selfDC is nil\n");
+    HGDIOBJ previous = selfDC != nullptr ? SelectObject(selfDC, pixelStore) : nullptr;
+
+    if (tileDC != nullptr && selfDC != nullptr) BitBlt(tileDC, 0, 0, kTileSize, kTileSize, selfDC, x, y, SRCCOPY);
+    reinterpret_cast<PaintTileHandler>(handler)(control, g, xpos, ypos);
+    if (g != nullptr) host::TARNUnlockObject(g);
+
+    if (selfDC != nullptr && tile != nullptr) {
+        const HostRect where{static_cast<int16_t>(y), static_cast<int16_t>(x), static_cast<int16_t>(y + kTileSize),
+                             static_cast<int16_t>(x + kTileSize)};
+        host::drawPicturePrimitive(selfDC, tile, &where, 0);
+    }
+    if (selfDC != nullptr) {
+        SelectObject(selfDC, previous);
+        DeleteDC(selfDC);
+    }
+    GdiFlush();
+    if (tile != nullptr) host::TARNUnlockObject(tile);
 }

@@ -1,17 +1,36 @@
-// OffscreenImage: an image of fixed width, height and depth (8, 16, 24 or 32 bits
-// per pixel) whose pixels live in a top-down DIB section, with an optional
-// transparency mask made from the picture's white pixels.
+// RasterImage and OffscreenImage: an image of fixed width, height and depth (8,
+// 16, 24 or 32 bits per pixel) whose pixels live in a top-down DIB section, with
+// an optional transparency mask made from the picture's white pixels.
 //
 // The library reads and writes the pixel store directly (bits, stride); only the
-// host's drawing into it and the copy to the window go through GDI.
+// host's drawing into it, the lending of a tile and the copy to the window go
+// through GDI.
 #pragma once
 
 #include <cstdint>
 
+#include "host/host_types.h"
 #include "platform_api.h"
-#include "raster/raster_image.h"
 
 class ImageMask;
+struct PixelFormat;
+
+// The side of a background tile, and of the picture a tile is lent through.
+inline constexpr int32_t kTileSize = 64;
+
+// The abstract image with its three operations besides destroy.
+class RasterImage {
+public:
+    virtual ~RasterImage() = default;
+    // Lends the kTileSize square at (x, y) of this image to the PaintTile handler,
+    // which receives (control, graphics, xpos, ypos), and draws the result back.
+    virtual void paintTile(void* handler, HostObject control, int32_t xpos, int32_t ypos, int32_t x,
+                           int32_t y) = 0;
+    // Moves every pixel by (dx, dy) within the image; the uncovered strip keeps its pixels.
+    virtual void shift(int16_t dx, int16_t dy) = 0;
+    // True where the image is opaque (no mask, or mask bit 0, or outside the mask).
+    virtual bool isOpaque(int16_t x, int16_t y) = 0;
+};
 
 class OffscreenImage final : public RasterImage {
 public:
@@ -36,6 +55,7 @@ public:
     int32_t width = 0;
     int32_t height = 0;
     int32_t depth = 0;
+    const PixelFormat* format = nullptr;  // the depth's format; null for an unsupported depth
     HBITMAP pixelStore = nullptr;  // owned; null when it could not be made
     uint8_t* bits = nullptr;       // the store's pixel memory, top row first
     int32_t stride = 0;            // bytes per row, a multiple of 4
@@ -49,3 +69,14 @@ HBITMAP makeDibSection(int32_t width, int32_t height, int32_t depth, uint8_t** b
 
 // Bytes per row of a store of this width and depth: padded to a multiple of 4.
 int32_t dibStride(int32_t width, int32_t depth);
+
+// The mask of the image's white pixels (white in the store's own format); those
+// store pixels are set to 0, every other pixel keeps its value. Null when the
+// image has no store or the mask cannot be allocated.
+ImageMask* maskFromStore(OffscreenImage& image);
+
+// Forgets the process's one tile picture, shared by every image's paintTile,
+// without dropping its reference, so that the next paintTile asks for a new one.
+// For a host that starts afresh (its entry point called again), whose earlier
+// objects no longer exist.
+void forgetTilePicture();

@@ -1,4 +1,5 @@
-// The overlap-safe row routines between pixel store formats and their table.
+// The pixel store formats with their row routines, and the choice of the
+// 32-to-24 kernel.
 #include "raster/pixel_rows.h"
 
 #include <array>
@@ -18,23 +19,30 @@ void moveRow(const uint8_t* source, uint8_t* destination, int32_t count) {
     std::memmove(destination, source, static_cast<size_t>(count) * (Depth / 8));
 }
 
-// The index of a depth in the table, or -1.
-constexpr int depthSlot(int32_t depth) {
-    switch (depth) {
-        case 8: return 0;
-        case 16: return 1;
-        case 24: return 2;
-        case 32: return 3;
-        default: return -1;
+// Marks the white pixels of one row in `transparent` and clears them in the row.
+template <int Depth>
+void takeWhite(uint8_t* row, int32_t width, uint8_t* transparent) {
+    for (int32_t x = 0; x < width; ++x) {
+        uint8_t* p = row + x * (Depth / 8);
+        bool white;
+        if constexpr (Depth == 8) {
+            white = p[0] == kWhiteIndex;
+        } else if constexpr (Depth == 16) {
+            white = p[0] == 0xFF && (p[1] & 0x7F) == 0x7F;
+        } else {
+            white = p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF;
+        }
+        transparent[x] = white ? 1 : 0;
+        if (white) std::memset(p, 0, Depth / 8);
     }
 }
 
-// Rows: source depth 8, 16, 24, 32; columns: destination depth likewise.
-constexpr std::array<std::array<RowCopy, 4>, 4> kRowCopies = {{
-    {moveRow<8>, convertRow<8, 16>, convertRow<8, 24>, convertRow<8, 32>},
-    {convertRow<16, 8>, moveRow<16>, convertRow<16, 24>, convertRow<16, 32>},
-    {convertRow<24, 8>, convertRow<24, 16>, moveRow<24>, convertRow<24, 32>},
-    {convertRow<32, 8>, convertRow<32, 16>, convertRow<32, 24>, moveRow<32>},
+// One row of the table per format, in slot order.
+constexpr std::array<PixelFormat, kPixelFormatCount> kFormats = {{
+    {8, 1, 0, takeWhite<8>, {moveRow<8>, convertRow<8, 16>, convertRow<8, 24>, convertRow<8, 32>}},
+    {16, 2, 1, takeWhite<16>, {convertRow<16, 8>, moveRow<16>, convertRow<16, 24>, convertRow<16, 32>}},
+    {24, 3, 2, takeWhite<24>, {convertRow<24, 8>, convertRow<24, 16>, moveRow<24>, convertRow<24, 32>}},
+    {32, 4, 3, takeWhite<32>, {convertRow<32, 8>, convertRow<32, 16>, convertRow<32, 24>, moveRow<32>}},
 }};
 
 // The best kernel of this build on this processor.
@@ -84,10 +92,12 @@ RowKernel rowKernel() {
     return pixel_rows::activeKernel;
 }
 
-// The routine for a pair of depths; null for an unsupported one.
-RowCopy rowCopyFor(int32_t sourceDepth, int32_t destinationDepth) {
-    const int from = depthSlot(sourceDepth);
-    const int to = depthSlot(destinationDepth);
-    if (from < 0 || to < 0) return nullptr;
-    return kRowCopies[from][to];
+const PixelFormat* pixelFormatFor(int32_t depth) {
+    switch (depth) {
+        case 8: return &kFormats[0];
+        case 16: return &kFormats[1];
+        case 24: return &kFormats[2];
+        case 32: return &kFormats[3];
+        default: return nullptr;
+    }
 }

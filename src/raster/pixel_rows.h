@@ -15,9 +15,10 @@
 //    and the destination's where they are FF.
 //
 // The 32-to-24 packing has three kernels giving the same bytes: portable word
-// arithmetic, SSE2 shifts and masks, and SSSE3 byte shuffles (PSHUFB). The best
-// one the build and the processor offer is chosen once at start-up;
-// setRowKernel forces another, so that tests can compare them all.
+// arithmetic, SSE2 shifts and masks, and SSSE3 byte shuffles (PSHUFB), each its
+// own PixelRun instance. The best one the build and the processor offer is
+// chosen at start-up, and maskedCopy takes the routine table of the kernel in
+// use once per copy; setRowKernel forces another, so that tests can compare them.
 #pragma once
 
 #include <cstdint>
@@ -46,12 +47,27 @@ RowKernel rowKernel();
 // Copies `count` pixels from `source` to `destination`.
 using RowCopy = void (*)(const uint8_t* source, uint8_t* destination, int32_t count);
 
-// The overlap-safe routine for a pair of depths (8, 16, 24 or 32); null for any other depth.
-RowCopy rowCopyFor(int32_t sourceDepth, int32_t destinationDepth);
+inline constexpr int kPixelFormatCount = 4;
+
+// A pixel store format: everything a depth dispatch needs, looked up once per
+// image. White is the format's own: index 215 at 8 bits, 0x7FFF at 16 with bit
+// 15 ignored, FF FF FF at 24 and 32 with the fourth byte ignored.
+struct PixelFormat {
+    int32_t depth;          // bits per pixel: 8, 16, 24 or 32
+    int32_t bytesPerPixel;  // depth / 8
+    int32_t slot;           // this format's index in every per-format table, 0 to 3
+    // Marks each white pixel of a row in `transparent` (1, else 0) and sets it to 0.
+    void (*takeWhite)(uint8_t* row, int32_t width, uint8_t* transparent);
+    // The overlap-safe row copy into each format, by the destination's slot.
+    RowCopy copyTo[kPixelFormatCount];
+};
+
+// The format of a depth; null for any depth but 8, 16, 24 and 32.
+const PixelFormat* pixelFormatFor(int32_t depth);
 
 namespace pixel_rows {
 
-// The kernel in use; read on every 32-to-24 run, written only by setRowKernel.
+// The kernel in use; read once per copy, written only by setRowKernel.
 extern RowKernel activeKernel;
 
 #if defined(PIXEL_ROWS_HAVE_SSSE3)
@@ -212,8 +228,9 @@ inline void pack4To24(const uint8_t* source, uint8_t* destination) {
 // Little-endian byte order is what the word-wise packing assumes.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
 
-// The inline run copy of a pair of formats: converted pixel by pixel.
-template <int From, int To>
+// The inline run copy of a pair of formats with one 32-to-24 kernel (the others
+// ignore it): converted pixel by pixel.
+template <int From, int To, RowKernel Kernel = RowKernel::portable>
 struct PixelRun {
     static constexpr bool kBlends = false;
     static constexpr int32_t kBlendMinimum = 0;
@@ -225,8 +242,8 @@ struct PixelRun {
 
 // Within one format the bytes move unchanged; a blended span takes the source's
 // bytes where keep is 0.
-template <int Depth>
-struct PixelRun<Depth, Depth> {
+template <int Depth, RowKernel Kernel>
+struct PixelRun<Depth, Depth, Kernel> {
     static constexpr bool kBlends = true;
     // The fewest pixels a blended span may have.
     static constexpr int32_t kBlendMinimum = static_cast<int32_t>((BlendUnit::kBytes + Depth / 8 - 1) / (Depth / 8));
@@ -293,42 +310,17 @@ inline void blend32To24Portable(const uint8_t* source, const uint8_t* keep, uint
     }
 }
 
-// 32 to 24 bits: eight pixels per step, then four, the last step of four ending
-// at the run's end (it rewrites up to three pixels with the same values); or the
-// SSSE3 kernel when it is in use.
+// 32 to 24 bits packed word by word: eight pixels per step, then four, the last
+// step of four ending at the run's end (it rewrites up to three pixels with the
+// same values); blended byte by byte.
 template <>
-struct PixelRun<32, 24> {
+struct PixelRun<32, 24, RowKernel::portable> {
     static constexpr bool kBlends = true;
     static constexpr int32_t kBlendMinimum = 8;
-    // With SSE2 or SSSE3 eight pixels per step, the last eight computed first, as
-    // in blendBytes; portably byte by byte.
     static void blend(const uint8_t* source, const uint8_t* keep, uint8_t* destination, int32_t count) {
-#if defined(PIXEL_ROWS_HAVE_SSSE3)
-        if (activeKernel == RowKernel::ssse3) {
-            blend32To24Ssse3(source, keep, destination, count);
-            return;
-        }
-#endif
-#if defined(__SSE2__)
-        if (activeKernel == RowKernel::sse2) {
-            const int32_t last = count - 8;
-            const Bytes24 tail = blended8To24(source + 4 * last, keep + 4 * last, destination + 3 * last);
-            for (int32_t i = 0; i < last; i += 8) {
-                store24(destination + 3 * i, blended8To24(source + 4 * i, keep + 4 * i, destination + 3 * i));
-            }
-            store24(destination + 3 * last, tail);
-            return;
-        }
-#endif
         blend32To24Portable(source, keep, destination, count);
     }
     static void copy(const uint8_t* source, uint8_t* destination, int32_t count) {
-#if defined(PIXEL_ROWS_HAVE_SSSE3)
-        if (activeKernel == RowKernel::ssse3) {
-            pack32To24Ssse3(source, destination, count);
-            return;
-        }
-#endif
         if (count < 4) {
             for (int32_t i = 0; i < count; ++i) {
                 moveBytes<2>(destination + 3 * i, source + 4 * i);
@@ -337,11 +329,6 @@ struct PixelRun<32, 24> {
             return;
         }
         int32_t i = 0;
-#if defined(__SSE2__)
-        if (activeKernel == RowKernel::sse2) {
-            for (; i + 8 <= count; i += 8) pack8To24(source + 4 * i, destination + 3 * i);
-        }
-#endif
         for (; i + 8 <= count; i += 8) {
             pack4To24(source + 4 * i, destination + 3 * i);
             pack4To24(source + 4 * i + 16, destination + 3 * i + 12);
@@ -353,5 +340,49 @@ struct PixelRun<32, 24> {
         if (i < count) pack4To24(source + 4 * (count - 4), destination + 3 * (count - 4));
     }
 };
+
+#if defined(__SSE2__)
+// 32 to 24 bits with SSE2 shifts and masks, eight pixels per step; the portable
+// steps finish a run. A blend computes its last eight pixels first, as blendBytes.
+template <>
+struct PixelRun<32, 24, RowKernel::sse2> {
+    static constexpr bool kBlends = true;
+    static constexpr int32_t kBlendMinimum = 8;
+    static void blend(const uint8_t* source, const uint8_t* keep, uint8_t* destination, int32_t count) {
+        const int32_t last = count - 8;
+        const Bytes24 tail = blended8To24(source + 4 * last, keep + 4 * last, destination + 3 * last);
+        for (int32_t i = 0; i < last; i += 8) {
+            store24(destination + 3 * i, blended8To24(source + 4 * i, keep + 4 * i, destination + 3 * i));
+        }
+        store24(destination + 3 * last, tail);
+    }
+    static void copy(const uint8_t* source, uint8_t* destination, int32_t count) {
+        if (count < 8) {
+            PixelRun<32, 24, RowKernel::portable>::copy(source, destination, count);
+            return;
+        }
+        int32_t i = 0;
+        for (; i + 8 <= count; i += 8) pack8To24(source + 4 * i, destination + 3 * i);
+        if (i < count) {
+            PixelRun<32, 24, RowKernel::portable>::copy(source + 4 * i, destination + 3 * i, count - i);
+        }
+    }
+};
+#endif
+
+#if defined(PIXEL_ROWS_HAVE_SSSE3)
+// 32 to 24 bits with SSSE3 byte shuffles.
+template <>
+struct PixelRun<32, 24, RowKernel::ssse3> {
+    static constexpr bool kBlends = true;
+    static constexpr int32_t kBlendMinimum = 8;
+    static void blend(const uint8_t* source, const uint8_t* keep, uint8_t* destination, int32_t count) {
+        blend32To24Ssse3(source, keep, destination, count);
+    }
+    static void copy(const uint8_t* source, uint8_t* destination, int32_t count) {
+        pack32To24Ssse3(source, destination, count);
+    }
+};
+#endif
 
 }  // namespace pixel_rows

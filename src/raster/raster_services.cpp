@@ -1,9 +1,12 @@
-// RasterServices: making images and window targets, and the copy to the window.
+// RasterServices: making images and window targets, the tiled copy and the copy
+// to the window. maskedCopy has a file of its own.
 #include "raster/raster_services.h"
 
+#include <algorithm>
 #include <new>
 
 #include "host/host_routines.h"
+#include "host/wrapping.h"
 
 // A new image from a host picture; null when it cannot be allocated.
 OffscreenImage* RasterServices::imageFromPicture(HostObject picture, int16_t depth, bool withMask) {
@@ -17,16 +20,7 @@ OffscreenImage* RasterServices::blankImage(int16_t width, int16_t height, int16_
 
 // The control's bounds in its window and its Graphics, as they are now.
 WindowTarget* RasterServices::windowTarget(HostObject control) {
-    WindowTarget* target = new (std::nothrow) WindowTarget;
-    if (target == nullptr) return nullptr;
-    HostRect bounds{};
-    host::GetControlBounds(control, &bounds);
-    target->graphics = host::TARNGetControlGraphics(control);
-    target->left = bounds.left;
-    target->top = bounds.top;
-    target->width = static_cast<int32_t>(bounds.right) - static_cast<int32_t>(bounds.left);
-    target->height = static_cast<int32_t>(bounds.bottom) - static_cast<int32_t>(bounds.top);
-    return target;
+    return new (std::nothrow) WindowTarget(WindowTarget::capture(control));
 }
 
 // Copies the rectangle to (dx, dy) of the control, in window coordinates.
@@ -45,4 +39,41 @@ void RasterServices::copyToWindow(const OffscreenImage* source, int32_t sx, int3
         SelectObject(memory, previous);
     }
     DeleteDC(memory);
+}
+
+// The rectangle is first clipped to the destination: pieces outside it would
+// draw nothing, and the 16-bit loop positions then never pass 32767.
+void RasterServices::tiledCopy(const OffscreenImage* source, int32_t startX, int32_t startY, int32_t width,
+                               int32_t height, OffscreenImage* destination, int32_t dx, int32_t dy) {
+    if (source == nullptr || destination == nullptr || width <= 0 || height <= 0) return;
+    const int16_t W = static_cast<int16_t>(source->width);
+    const int16_t H = static_cast<int16_t>(source->height);
+    if (W <= 0 || H <= 0 || source->bits == nullptr || destination->bits == nullptr) return;
+
+    const int64_t left = std::max<int64_t>(dx, 0);
+    const int64_t top = std::max<int64_t>(dy, 0);
+    const int64_t right = std::min<int64_t>(int64_t{dx} + width, destination->width);
+    const int64_t bottom = std::min<int64_t>(int64_t{dy} + height, destination->height);
+    if (left >= right || top >= bottom) return;
+    // The start moves with the clipped corner, modulo the source size.
+    const int16_t firstSx =
+        static_cast<int16_t>((wrapInto(s16(startX), W) + (left - dx) % W) % W);
+    const int16_t firstSy =
+        static_cast<int16_t>((wrapInto(s16(startY), H) + (top - dy) % H) % H);
+    const int32_t endX = static_cast<int32_t>(right);
+    const int32_t endY = static_cast<int32_t>(bottom);
+
+    int16_t sy = firstSy;
+    for (int16_t y = static_cast<int16_t>(top); y < endY;) {
+        const int16_t bandHeight = static_cast<int16_t>(std::min<int32_t>(H - sy, endY - y));
+        int16_t sx = firstSx;
+        for (int16_t x = static_cast<int16_t>(left); x < endX;) {
+            const int16_t pieceWidth = static_cast<int16_t>(std::min<int32_t>(W - sx, endX - x));
+            maskedCopy(source, sx, sy, pieceWidth, bandHeight, destination, x, y);
+            x = static_cast<int16_t>(x + pieceWidth);
+            sx = 0;
+        }
+        y = static_cast<int16_t>(y + bandHeight);
+        sy = 0;
+    }
 }

@@ -28,7 +28,8 @@ struct SpriteData {
     uint8_t Visible;              // byte 50
     uint8_t ErasePending;         // byte 51
     uint8_t DrawPending;          // byte 52
-    uint8_t unused[3];            // bytes 53 to 55
+    uint8_t FollowPending;        // byte 53: marked for drawing, overlaps not yet followed; 0 between markings
+    uint8_t unused[2];            // bytes 54 and 55
 };
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
@@ -45,6 +46,7 @@ static_assert(offsetof(SpriteData, DrawnX) == 32);
 static_assert(offsetof(SpriteData, DrawnHeight) == 44);
 static_assert(offsetof(SpriteData, NeedsRedraw) == 48);
 static_assert(offsetof(SpriteData, DrawPending) == 52);
+static_assert(offsetof(SpriteData, FollowPending) == 53);
 #endif
 
 // The SpriteData of a Sprite host object.

@@ -1,10 +1,11 @@
-// The frame loop's pieces shared by Run and Update: the frame itself and the
-// pacing arithmetic. A frame stops short once the surface is closed inside it,
-// so that nothing touches the buffers or sprites the close hook released.
+// The frame loop: Run and Update, the frame they share and the pacing
+// arithmetic. A frame stops short once the surface is closed inside it, so that
+// nothing touches the buffers or sprites the close hook released.
 #pragma once
 
 #include <cstdint>
 
+#include "host/host_types.h"
 #include "surface/surface_data.h"
 
 // Keyboard sample into KeysDown, then the program's NextFrame handler.
@@ -18,3 +19,10 @@ int32_t frameInterval(int32_t frameSpeed);
 // began at `last`, which keeps frames coming when the tick count wraps past
 // a due time that it can then no longer reach.
 bool frameIsDue(uint32_t now, uint32_t due, uint32_t last, int32_t interval);
+
+extern "C" {
+// Run: the paced loop, until Stop, a click (with ClickToStop) or the close hook.
+void surfaceRun(HostObject control) noexcept;
+// Update: one frame without pacing, whether or not the loop runs.
+void surfaceUpdate(HostObject control) noexcept;
+}

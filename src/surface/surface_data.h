@@ -10,6 +10,7 @@
 
 #include "engine/pointer_array.h"
 #include "host/host_types.h"
+#include "host/records.h"
 
 class OffscreenImage;
 class RasterServices;
@@ -74,3 +75,5 @@ static_assert(offsetof(SurfaceData, Pictures) == 120);
 
 // The SurfaceData of a SpriteSurface control's host object.
 SurfaceData* surfaceData(HostObject control);
+// The program's handler of one of the surface's events on a control, looked up now.
+void* surfaceEventHandler(HostObject control, SurfaceEvent event);

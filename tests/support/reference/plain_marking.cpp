@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/buffers.h"
-#include "engine/scene_geometry.h"
+#include "engine/geometry.h"
 
 namespace reference {
 namespace {

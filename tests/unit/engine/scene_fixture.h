@@ -13,11 +13,17 @@
 #include <vector>
 
 #include "engine/buffers.h"
+#include "engine/change_marking.h"
+#include "engine/compose_frame.h"
+#include "engine/geometry.h"
 #include "engine/compose_frame.h"
 #include "raster/offscreen_image.h"
 #include "sprite/sprite_data.h"
 #include "surface/surface_data.h"
-#include "surface/surface_members.h"
+#include "surface/frame_loop.h"
+#include "surface/keyboard.h"
+#include "surface/surface_control.h"
+#include "surface/surface_methods.h"
 #include "unit_host_test.h"
 
 namespace scene_test {

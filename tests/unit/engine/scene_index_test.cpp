@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "engine/buffers.h"
-#include "engine/compose_passes.h"
-#include "engine/scene_geometry.h"
+#include "engine/change_marking.h"
+#include "engine/compose_frame.h"
+#include "engine/geometry.h"
 #include "engine/scene_index.h"
 #include "raster/offscreen_image.h"
 #include "reference/plain_marking.h"

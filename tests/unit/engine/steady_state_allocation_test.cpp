@@ -17,7 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/scroll.h"
 #include "engine/buffers.h"
+#include "engine/change_marking.h"
+#include "engine/compose_frame.h"
+#include "engine/geometry.h"
 #include "engine/collision_tracker.h"
 #include "engine/compose_frame.h"
 #include "host/host_routines.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "raster/offscreen_image.h"
-#include "raster/tile_picture.h"
+#include "raster/offscreen_image.h"
 #include "raster_test_host.h"
 
 #ifndef _WIN32

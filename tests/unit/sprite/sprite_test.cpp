@@ -9,7 +9,7 @@
 
 #include "host/host_routines.h"
 #include "host/records.h"
-#include "sprite/sprite_members.h"
+#include "sprite/sprite_class.h"
 #include "surface/surface_data.h"
 
 namespace {

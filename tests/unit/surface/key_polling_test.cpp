@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "platform_api.h"
-#include "surface/key_code_table.h"
-#include "surface/key_snapshot.h"
+#include "surface/keyboard.h"
 
 namespace {
 

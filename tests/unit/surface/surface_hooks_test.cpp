@@ -14,9 +14,12 @@
 #include "host/host_routines.h"
 #include "host/records.h"
 #include "raster/offscreen_image.h"
-#include "sprite/sprite_members.h"
+#include "sprite/sprite_class.h"
 #include "surface/surface_data.h"
-#include "surface/surface_members.h"
+#include "surface/frame_loop.h"
+#include "surface/keyboard.h"
+#include "surface/surface_control.h"
+#include "surface/surface_methods.h"
 
 namespace {
 

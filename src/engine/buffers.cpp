@@ -1,0 +1,251 @@
+// A surface's buffers: building, checking and releasing them, painting the
+// TileBuffer's tiles, repainting one tile, and marking DirtyGrid cells.
+#include "engine/buffers.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/change_marking.h"
+#include "engine/geometry.h"
+#include "host/host_routines.h"
+#include "host/records.h"
+#include "host/wrapping.h"
+#include "raster/raster_services.h"
+
+// checkSize: keeps the buffers matched to the control's size.
+// Rebuilds when a buffer is missing, the size changed, or a rebuild was deferred.
+void checkSize(SurfaceData* surface) {
+    HostRect r{};
+    host::GetControlBounds(surface->Control, &r);
+    const int32_t width = int32_t{r.right} - int32_t{r.left};
+    const int32_t height = int32_t{r.bottom} - int32_t{r.top};
+    const OffscreenImage* screen = surface->ScreenBuffer;
+    if (screen == nullptr || surface->TileBuffer == nullptr || screen->width != width ||
+        screen->height != height || surface->RebuildDeferred)
+        rebuildBuffers(surface);
+}
+
+// rebuildBuffers: remakes the ScreenBuffer, TileBuffer, backdrop image and
+// DirtyGrid for the control's present size, Depth and Backdrop.
+namespace {
+
+// One rebuild: new buffers, every cell set, the background laid, every visible
+// sprite marked for redrawing.
+void rebuildOnce(SurfaceData* surface) {
+    RasterServices* raster = surface->Raster;
+    HostRect r{};
+    host::GetControlBounds(surface->Control, &r);
+    const int16_t width = sub16(r.right, r.left);
+    const int16_t height = sub16(r.bottom, r.top);
+    const int16_t depth = s16(surface->Depth);
+
+    delete surface->ScreenBuffer;
+    surface->ScreenBuffer = raster->blankImage(width, height, depth);
+
+    const int32_t tileWidth = tilesAround(width) * kTileSize;
+    const int32_t tileHeight = tilesAround(height) * kTileSize;
+    delete surface->TileBuffer;
+    surface->TileBuffer = raster->blankImage(s16(tileWidth), s16(tileHeight), depth);
+
+    delete surface->BackdropImage;
+    surface->BackdropImage = nullptr;
+    if (surface->Backdrop != nullptr)
+        surface->BackdropImage = raster->imageFromPicture(surface->Backdrop, depth, false);
+
+    // A control of no size (or a negative one) has no cells.
+    const int32_t columns = cellsCovering(width);
+    const int32_t rows = cellsCovering(height);
+    std::free(surface->GridCells);
+    surface->GridCells = nullptr;
+    surface->GridColumns = columns;
+    surface->GridRows = rows;
+    const size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
+    if (cells > 0) {
+        surface->GridCells = static_cast<uint8_t*>(std::malloc(cells));
+        if (surface->GridCells != nullptr) std::memset(surface->GridCells, 1, cells);
+    }
+
+    fillTileBuffer(surface);
+    if (surface->Closed) return;  // a PaintTile handler closed the surface
+
+    OffscreenImage* screen = surface->ScreenBuffer;
+    if (screen != nullptr && surface->TileBuffer != nullptr)
+        raster->maskedCopy(surface->TileBuffer, surface->TileOriginX, surface->TileOriginY, screen->width,
+                           screen->height, screen, 0, 0);
+
+    for (uint32_t i = 0; i < surface->Sprites.count; ++i) {
+        auto* sprite = static_cast<SpriteData*>(surface->Sprites[i]);
+        if (sprite->Visible) sprite->NeedsRedraw = 1;
+    }
+}
+
+}  // namespace
+
+// While PaintTile handlers run, the buffers they paint stay: a rebuild asked for
+// then is deferred. A rebuild asked for during this rebuild's own tiles runs once
+// more at its end; a further one waits for the next checkSize.
+void rebuildBuffers(SurfaceData* surface) {
+    if (surface->FillingTiles) {
+        surface->RebuildDeferred = 1;
+        return;
+    }
+    if (surface->Raster == nullptr) return;
+    for (int pass = 0; pass < 2; ++pass) {
+        surface->RebuildDeferred = 0;
+        rebuildOnce(surface);
+        if (!surface->RebuildDeferred || surface->Closed) return;
+    }
+}
+
+// fillTileBuffer: paints the whole TileBuffer.
+// Every tile that the TileBuffer shows, backdrop and PaintTile.
+void fillTileBuffer(SurfaceData* surface) {
+    const OffscreenImage* tiles = surface->TileBuffer;
+    if (tiles == nullptr) return;
+    fillTiles(surface, 0, 0, tiles->width, tiles->height);
+}
+
+// fillTiles: paints the tiles that a TileBuffer rectangle touches.
+// The last tile is the one of the first pixel past the rectangle, so a rectangle
+// ending on a tile boundary takes the next tile too, and one of width 0 one tile.
+void fillTiles(SurfaceData* surface, int32_t x, int32_t y, int32_t width, int32_t height) {
+    const int64_t sx = int64_t{x} + surface->ScrollX - surface->TileOriginX;
+    const int64_t sy = int64_t{y} + surface->ScrollY - surface->TileOriginY;
+    fillTileRange(surface, static_cast<int32_t>(cellIndex(sx, kTileSize)),
+                  static_cast<int32_t>(cellIndex(sx + width, kTileSize)),
+                  static_cast<int32_t>(cellIndex(sy, kTileSize)),
+                  static_cast<int32_t>(cellIndex(sy + height, kTileSize)));
+}
+
+// fillTileRange: lays the backdrop over a block of tiles, then lends each tile to
+// the program's PaintTile handler, row by row, left to right.
+namespace {
+
+// Lays the backdrop, repeated from surface position (0, 0), over the part of the
+// tiles' area that lies in the TileBuffer.
+void layBackdrop(SurfaceData* surface, int64_t left, int64_t top, int64_t width, int64_t height) {
+    const OffscreenImage* backdrop = surface->BackdropImage;
+    OffscreenImage* tiles = surface->TileBuffer;
+    if (backdrop == nullptr || backdrop->width <= 0 || backdrop->height <= 0) return;
+    const int64_t x0 = std::max<int64_t>(left, 0);
+    const int64_t y0 = std::max<int64_t>(top, 0);
+    const int64_t x1 = std::min<int64_t>(left + width, tiles->width);
+    const int64_t y1 = std::min<int64_t>(top + height, tiles->height);
+    if (x1 <= x0 || y1 <= y0) return;
+    // The surface position of (x0, y0), reduced by the backdrop's period.
+    const int64_t surfaceX = x0 - surface->TileOriginX + surface->ScrollX;
+    const int64_t surfaceY = y0 - surface->TileOriginY + surface->ScrollY;
+    surface->Raster->tiledCopy(backdrop, wrapInto(surfaceX, backdrop->width), wrapInto(surfaceY, backdrop->height),
+                               static_cast<int32_t>(x1 - x0), static_cast<int32_t>(y1 - y0), tiles,
+                               static_cast<int32_t>(x0), static_cast<int32_t>(y0));
+}
+
+}  // namespace
+
+// Tiles outside the TileBuffer raise their event all the same; their position is
+// pinned just outside the image, so that nothing of them lands in it. Painting
+// stops when a handler closes the surface.
+void fillTileRange(SurfaceData* surface, int32_t firstColumn, int32_t lastColumn, int32_t firstRow,
+                   int32_t lastRow) {
+    OffscreenImage* tiles = surface->TileBuffer;
+    if (tiles == nullptr || surface->Raster == nullptr) return;
+    if (lastColumn < firstColumn || lastRow < firstRow) return;
+    const int64_t px0 = int64_t{firstColumn} * kTileSize - surface->ScrollX + surface->TileOriginX;
+    const int64_t py0 = int64_t{firstRow} * kTileSize - surface->ScrollY + surface->TileOriginY;
+    const int64_t columns = int64_t{lastColumn} - firstColumn + 1;
+    const int64_t rows = int64_t{lastRow} - firstRow + 1;
+    layBackdrop(surface, px0, py0, columns * kTileSize, rows * kTileSize);
+
+    void* handler = surfaceEventHandler(surface->Control, SurfaceEvent::PaintTile);
+    if (handler == nullptr) return;
+    const uint8_t wasFilling = surface->FillingTiles;
+    surface->FillingTiles = 1;
+    const int64_t maxX = tiles->width;
+    const int64_t maxY = tiles->height;
+    for (int64_t row = firstRow; row <= lastRow; ++row) {
+        const int64_t py = std::clamp<int64_t>(py0 + (row - firstRow) * kTileSize, -kTileSize, maxY);
+        for (int64_t column = firstColumn; column <= lastColumn; ++column) {
+            const int64_t px = std::clamp<int64_t>(px0 + (column - firstColumn) * kTileSize, -kTileSize, maxX);
+            tiles->paintTile(handler, surface->Control, static_cast<int32_t>(column), static_cast<int32_t>(row),
+                             static_cast<int32_t>(px), static_cast<int32_t>(py));
+            // A handler that closed the surface ends the painting.
+            if (surface->Closed || surface->TileBuffer != tiles) {
+                surface->FillingTiles = wasFilling;
+                return;
+            }
+        }
+    }
+    surface->FillingTiles = wasFilling;
+}
+
+// repaintTile: repaints one background tile on the program's request and marks
+// what it painted over; the next composition presents it.
+// Builds the buffers first when there are none. Refused while PaintTile handlers
+// run for this surface; a rebuild asked for by this tile's handler runs at the end.
+void repaintTile(SurfaceData* surface, int32_t column, int32_t row) {
+    if (surface->FillingTiles) return;
+    if (surface->TileBuffer == nullptr || surface->ScreenBuffer == nullptr) rebuildBuffers(surface);
+    if (surface->TileBuffer == nullptr || surface->ScreenBuffer == nullptr) return;
+
+    const int64_t tx = int64_t{column} * kTileSize;
+    const int64_t ty = int64_t{row} * kTileSize;
+    const int64_t sx = tx - surface->ScrollX;
+    const int64_t sy = ty - surface->ScrollY;
+    fillTileRange(surface, column, column, row, row);
+    if (surface->Closed) return;  // the tile's handler closed the surface
+
+    OffscreenImage* screen = surface->ScreenBuffer;
+    // A tile that reaches the screen has a screen and TileBuffer position within 32 bits.
+    const bool onScreen = spanReaches(sx, kTileSize, screen->width) && spanReaches(sy, kTileSize, screen->height);
+    if (onScreen) {
+        const auto x = static_cast<int32_t>(sx);
+        const auto y = static_cast<int32_t>(sy);
+        surface->Raster->maskedCopy(surface->TileBuffer, x + surface->TileOriginX, y + surface->TileOriginY,
+                                    kTileSize, kTileSize, screen, x, y);
+    }
+    for (uint32_t i = 0; i < surface->Sprites.count; ++i) {
+        auto* s = static_cast<SpriteData*>(surface->Sprites[i]);
+        if (!s->Visible || s->DrawPending || s->CachedImage == nullptr) continue;
+        if (spansOverlap(s->X, s->CachedImage->width, tx, kTileSize) &&
+            spansOverlap(s->Y, s->CachedImage->height, ty, kTileSize))
+            markForDraw(surface, s);
+    }
+    if (onScreen) markCells(surface, static_cast<int32_t>(sx), static_cast<int32_t>(sy), kTileSize, kTileSize);
+    if (surface->RebuildDeferred) rebuildBuffers(surface);
+}
+
+// markCells: sets the DirtyGrid cells that a screen rectangle touches.
+// The last column is the cell of the first pixel right of the rectangle: a right
+// edge on a positive multiple of 128 takes the next column, one at exactly 0 none.
+void markCells(SurfaceData* surface, int32_t x, int32_t y, int32_t width, int32_t height) {
+    uint8_t* cells = surface->GridCells;
+    if (cells == nullptr) return;
+    const int64_t columns = surface->GridColumns;
+    const int64_t firstColumn = std::max<int64_t>(cellIndex(x, kCellSize), 0);
+    const int64_t lastColumn = std::min<int64_t>(cellIndex(int64_t{x} + width, kCellSize), columns - 1);
+    const int64_t firstRow = std::max<int64_t>(cellIndex(y, kCellSize), 0);
+    const int64_t lastRow = std::min<int64_t>(cellIndex(int64_t{y} + height, kCellSize), surface->GridRows - 1);
+    if (firstColumn > lastColumn) return;
+    for (int64_t row = firstRow; row <= lastRow; ++row)
+        std::memset(cells + row * columns + firstColumn, 1, static_cast<size_t>(lastColumn - firstColumn + 1));
+}
+
+// Each is set to nil as it goes.
+void releaseSurfaceBuffers(SurfaceData* surface) {
+    delete surface->Raster;
+    surface->Raster = nullptr;
+    delete surface->ScreenBuffer;
+    surface->ScreenBuffer = nullptr;
+    delete surface->TileBuffer;
+    surface->TileBuffer = nullptr;
+    delete surface->BackdropImage;
+    surface->BackdropImage = nullptr;
+    std::free(surface->GridCells);
+    surface->GridCells = nullptr;
+}
+
+// Entry points that may have run PaintTile handlers call this before returning.
+void releaseDeferredBuffers(SurfaceData* surface) {
+    if (surface->Closed && !surface->FillingTiles) releaseSurfaceBuffers(surface);
+}

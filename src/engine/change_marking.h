@@ -1,0 +1,23 @@
+// Change marking: the decisions of a composition before its erase pass, and
+// markForDraw, which scrolling and tile repaints use too.
+//
+// Marking for drawing spreads: a marked sprite's mark goes to every visible
+// sprite with an image, of strictly higher priority, not yet marked, whose
+// current rectangle overlaps its own, and on from there. The result is the
+// closure of the marked sprites under that relation, whatever the order of
+// visits. FollowPending holds "marked, not yet followed" during one marking.
+#pragma once
+
+#include "sprite/sprite_data.h"
+#include "surface/surface_data.h"
+
+// The first passes of composeFrame: saves and recomputes Visible, raises
+// NeedsRedraw for moves and size changes, sets ErasePending, marks for redrawing
+// the sprites whose drawn rectangle an erase paints over, and marks for drawing
+// what is new, erased or to be redrawn, and what was pending already (from a
+// scroll or a tile repaint), spreading from where each is now. Needs the
+// ScreenBuffer.
+void markChanges(SurfaceData* surface);
+
+// Sets DrawPending on the sprite and spreads it.
+void markForDraw(SurfaceData* surface, SpriteData* sprite);

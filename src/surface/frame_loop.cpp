@@ -1,0 +1,116 @@
+// The frame loop: one frame (the frame step, the collision check, the
+// composition), its pacing on the millisecond tick count, Run and Update.
+#include "surface/frame_loop.h"
+
+#include "engine/buffers.h"
+#include "engine/collision_tracker.h"
+#include "engine/compose_frame.h"
+#include "host/host_routines.h"
+#include "host/wrapping.h"
+#include "platform_api.h"
+#include "surface/keyboard.h"
+
+// One frame of Run or Update. Handlers are looked up afresh each frame, and
+// Collisions is read afresh, because the program's handlers may change anything.
+using NextFrameHandler = void (*)(HostObject control);
+
+// Samples the keyboard so KeyTest answers from this frame, then raises NextFrame.
+void frameStep(SurfaceData* surface) {
+    takeKeySnapshot(surface->KeysDown);
+    void* handler = surfaceEventHandler(surface->Control, SurfaceEvent::NextFrame);
+    if (handler != nullptr) reinterpret_cast<NextFrameHandler>(handler)(surface->Control);
+}
+
+// The rest of a frame is skipped once a handler has closed the surface.
+void performFrame(SurfaceData* surface) {
+    frameStep(surface);
+    if (surface->Closed) return;
+    if (CollisionTracker* tracker = surface->Collisions) {
+        tracker->checkCollisions(surfaceEventHandler(surface->Control, SurfaceEvent::Collision));
+        if (surface->Closed) return;
+    }
+    if (surface->ScreenBuffer != nullptr) composeFrame(surface);
+}
+
+// Frame pacing on the millisecond tick count.
+// Truncates toward zero; a huge FrameSpeed wraps in the product as 32-bit code would.
+int32_t frameInterval(int32_t frameSpeed) {
+    return mul32(frameSpeed, 100000) / 6000;
+}
+
+// The unsigned comparison alone would wait about 49 days when the tick count
+// wraps past a due time before reaching it, or right after a wrap with a
+// negative interval; the elapsed time since the last frame covers both.
+bool frameIsDue(uint32_t now, uint32_t due, uint32_t last, int32_t interval) {
+    if (now >= due) return true;
+    return interval <= 0 || now - last >= static_cast<uint32_t>(interval);
+}
+
+// Run: the paced frame loop. Each pass reads the tick count, performs a frame
+// when one is due, dispatches at most one message and tests the left mouse
+// button when ClickToStop is set. The loop never sleeps. It ends when Running
+// is cleared, or at the end of the pass in which the surface was closed.
+namespace {
+
+// Takes and dispatches at most one message of the thread's queue.
+void dispatchOneMessage() {
+    MSG message;
+    if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+// True while the left mouse button is down anywhere on the screen.
+bool leftButtonDown() {
+    return (static_cast<uint16_t>(GetAsyncKeyState(VK_LBUTTON)) & 0x8000u) != 0;
+}
+
+// The loop itself; a nested Run returns after the size check.
+void runLoop(SurfaceData* surface) {
+    if (surface->Raster != nullptr) checkSize(surface);
+    if (surface->Closed || surface->Running) return;
+    surface->Running = 1;
+    const int32_t interval = frameInterval(surface->FrameSpeed);
+    uint32_t due = 0;
+    uint32_t last = 0;
+    while (surface->Running && !surface->Closed) {
+        const uint32_t now = GetTickCount();
+        if (frameIsDue(now, due, last, interval)) {
+            due = now + static_cast<uint32_t>(interval);
+            last = now;
+            performFrame(surface);
+        }
+        dispatchOneMessage();
+        if (surface->ClickToStop && leftButtonDown()) surface->Running = 0;
+    }
+    surface->Running = 0;
+}
+
+}  // namespace
+
+// The reference held for the loop's duration keeps the record valid even if
+// the host program drops the control from inside the loop.
+extern "C" void surfaceRun(HostObject control) noexcept {
+    if (control == nullptr) return;
+    SurfaceData* surface = surfaceData(control);
+    if (surface->Closed) return;
+    host::TARNLockObject(control);
+    runLoop(surface);
+    releaseDeferredBuffers(surface);
+    host::TARNUnlockObject(control);
+}
+
+// Update: one frame without pacing, whether or not the loop runs.
+// Neither tests nor changes Running; the reference held keeps the record valid
+// if a handler drops the control during the frame.
+extern "C" void surfaceUpdate(HostObject control) noexcept {
+    if (control == nullptr) return;
+    SurfaceData* surface = surfaceData(control);
+    if (surface->Closed) return;
+    host::TARNLockObject(control);
+    if (surface->Raster != nullptr) checkSize(surface);
+    if (!surface->Closed) performFrame(surface);
+    releaseDeferredBuffers(surface);
+    host::TARNUnlockObject(control);
+}
