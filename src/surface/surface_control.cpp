@@ -28,17 +28,8 @@ extern "C" void surfaceConstructorHook(HostObject control) noexcept {
     surface->Pictures.step = 16;
     surface->Depth = 8;
     surface->Control = control;
-    surface->Running = 0;
-    surface->Closed = 0;
-    surface->Raster = nullptr;
-    surface->ScreenBuffer = nullptr;
-    surface->TileBuffer = nullptr;
-    surface->BackdropImage = nullptr;
-    surface->GridCells = nullptr;
-    surface->Collisions = nullptr;
-    surface->Backdrop = nullptr;
-    surface->TileOriginX = 64;
-    surface->TileOriginY = 64;
+    surface->TileOriginX = kTileSize;
+    surface->TileOriginY = kTileSize;
     surface->ClickToStop = 1;
 }
 
@@ -75,10 +66,8 @@ extern "C" void surfaceRedrawHook(HostObject control) noexcept {
         return;
     }
     if (surface->ScreenBuffer == nullptr) return;
-    WindowTarget* target = surface->Raster->windowTarget(control);
-    if (target == nullptr) return;
-    surface->Raster->copyToWindow(surface->ScreenBuffer, 0, 0, width, height, target, 0, 0);
-    delete target;
+    const WindowTarget target = WindowTarget::capture(control);
+    surface->Raster->copyToWindow(surface->ScreenBuffer, 0, 0, width, height, &target, 0, 0);
 }
 
 // The close hook: closes every attached sprite, last first, then releases
