@@ -122,23 +122,55 @@ void fillTiles(SurfaceData* surface, int32_t x, int32_t y, int32_t width, int32_
 // the program's PaintTile handler, row by row, left to right.
 namespace {
 
-// Lays the backdrop, repeated from surface position (0, 0), over the part of the
-// tiles' area that lies in the TileBuffer.
-void layBackdrop(SurfaceData* surface, int64_t left, int64_t top, int64_t width, int64_t height) {
+// The tiles whose 32-bit surface position (index * kTileSize) lies in one turn
+// of the signed 32-bit range have indices in [-2^25, 2^25).
+constexpr int64_t kTilesPerTurn = int64_t{1} << 26;
+constexpr int64_t kFirstTileOfTurn = -(kTilesPerTurn / 2);
+
+// The tile's position as a wrapping 32-bit coordinate.
+int64_t wrappedTilePosition(int64_t index) {
+    return (wrapInto(index - kFirstTileOfTurn, static_cast<int32_t>(kTilesPerTurn)) + kFirstTileOfTurn) * kTileSize;
+}
+
+// Calls run(first, last) for the runs of tiles [first, last] along one axis
+// whose wrapped positions follow on without a jump.
+template <class Run>
+void forEachUnwrappedRun(int64_t first, int64_t last, Run&& run) {
+    while (first <= last) {
+        const int64_t offset = first - kFirstTileOfTurn;
+        const int64_t turn = offset >= 0 ? offset / kTilesPerTurn : -((kTilesPerTurn - 1 - offset) / kTilesPerTurn);
+        const int64_t runLast = std::min(last, (turn + 1) * kTilesPerTurn + kFirstTileOfTurn - 1);
+        run(first, runLast);
+        first = runLast + 1;
+    }
+}
+
+// Lays the backdrop over tiles [firstColumn, lastColumn] x [firstRow, lastRow],
+// whose top-left corner lies at (left, top) of the TileBuffer, within the
+// TileBuffer. Each tile takes the backdrop's phase from its own wrapped 32-bit
+// position, so it looks the same whichever way it comes to be painted.
+void layBackdrop(SurfaceData* surface, int64_t firstColumn, int64_t lastColumn, int64_t firstRow, int64_t lastRow,
+                 int64_t left, int64_t top) {
     const OffscreenImage* backdrop = surface->BackdropImage;
     OffscreenImage* tiles = surface->TileBuffer;
     if (backdrop == nullptr || backdrop->width <= 0 || backdrop->height <= 0) return;
-    const int64_t x0 = std::max<int64_t>(left, 0);
-    const int64_t y0 = std::max<int64_t>(top, 0);
-    const int64_t x1 = std::min<int64_t>(left + width, tiles->width);
-    const int64_t y1 = std::min<int64_t>(top + height, tiles->height);
-    if (x1 <= x0 || y1 <= y0) return;
-    // The surface position of (x0, y0), reduced by the backdrop's period.
-    const int64_t surfaceX = x0 - surface->TileOriginX + surface->ScrollX;
-    const int64_t surfaceY = y0 - surface->TileOriginY + surface->ScrollY;
-    surface->Raster->tiledCopy(backdrop, wrapInto(surfaceX, backdrop->width), wrapInto(surfaceY, backdrop->height),
-                               static_cast<int32_t>(x1 - x0), static_cast<int32_t>(y1 - y0), tiles,
-                               static_cast<int32_t>(x0), static_cast<int32_t>(y0));
+    forEachUnwrappedRun(firstRow, lastRow, [&](int64_t row0, int64_t row1) {
+        const int64_t runTop = top + (row0 - firstRow) * kTileSize;
+        const int64_t y0 = std::max<int64_t>(runTop, 0);
+        const int64_t y1 = std::min<int64_t>(runTop + (row1 - row0 + 1) * kTileSize, tiles->height);
+        if (y1 <= y0) return;
+        const int32_t phaseY = wrapInto(wrappedTilePosition(row0) + (y0 - runTop), backdrop->height);
+        forEachUnwrappedRun(firstColumn, lastColumn, [&](int64_t column0, int64_t column1) {
+            const int64_t runLeft = left + (column0 - firstColumn) * kTileSize;
+            const int64_t x0 = std::max<int64_t>(runLeft, 0);
+            const int64_t x1 = std::min<int64_t>(runLeft + (column1 - column0 + 1) * kTileSize, tiles->width);
+            if (x1 <= x0) return;
+            const int32_t phaseX = wrapInto(wrappedTilePosition(column0) + (x0 - runLeft), backdrop->width);
+            surface->Raster->tiledCopy(backdrop, phaseX, phaseY, static_cast<int32_t>(x1 - x0),
+                                       static_cast<int32_t>(y1 - y0), tiles, static_cast<int32_t>(x0),
+                                       static_cast<int32_t>(y0));
+        });
+    });
 }
 
 }  // namespace
@@ -153,9 +185,7 @@ void fillTileRange(SurfaceData* surface, int32_t firstColumn, int32_t lastColumn
     if (lastColumn < firstColumn || lastRow < firstRow) return;
     const int64_t px0 = int64_t{firstColumn} * kTileSize - surface->ScrollX + surface->TileOriginX;
     const int64_t py0 = int64_t{firstRow} * kTileSize - surface->ScrollY + surface->TileOriginY;
-    const int64_t columns = int64_t{lastColumn} - firstColumn + 1;
-    const int64_t rows = int64_t{lastRow} - firstRow + 1;
-    layBackdrop(surface, px0, py0, columns * kTileSize, rows * kTileSize);
+    layBackdrop(surface, firstColumn, lastColumn, firstRow, lastRow, px0, py0);
 
     void* handler = surfaceEventHandler(surface->Control, SurfaceEvent::PaintTile);
     if (handler == nullptr) return;

@@ -41,12 +41,16 @@ void moveTileOrigin(SurfaceData* surface, int32_t& origin, int64_t delta, bool h
             tiles->shift(0, shift);
         }
         origin += shift;
+        // The strip that came in is kTileSize wide; when the tile grid does not
+        // line up with the TileBuffer (a scroll position set directly) it
+        // touches two columns or rows of tiles, and both are painted.
+        constexpr int32_t kStrip = kTileSize - 1;  // fillTiles paints up to the pixel past its rectangle
         if (horizontal) {
-            if (steps > 0) fillTiles(surface, 0, 0, 1, tiles->height);
-            else fillTiles(surface, tiles->width - 63, 0, 0, tiles->height);
+            if (steps > 0) fillTiles(surface, 0, 0, kStrip, tiles->height);
+            else fillTiles(surface, tiles->width - kTileSize, 0, kStrip, tiles->height);
         } else {
-            if (steps > 0) fillTiles(surface, 0, 0, tiles->width, 1);
-            else fillTiles(surface, 0, tiles->height - 63, tiles->width, 0);
+            if (steps > 0) fillTiles(surface, 0, 0, tiles->width, kStrip);
+            else fillTiles(surface, 0, tiles->height - kTileSize, tiles->width, kStrip);
         }
     }
 }
