@@ -67,9 +67,15 @@ bool printRatioTable(bool filtered) {
     for (const std::string& error : t.errors) std::fprintf(out, "error: %s\n", error.c_str());
     std::fprintf(out, "\nratio = candidate time / reference time (medians of this run's interleaved repetitions)\n");
     std::fprintf(out, "%-64s %9s %9s %8s  %s\n", "comparison", "ratio", "speed-up", "target", "met");
+    // A section's heading is printed with its first row, so that a filtered run shows no empty sections.
+    std::string heading;
+    const auto printHeading = [&] {
+        if (!heading.empty()) std::fprintf(out, "-- %s\n", heading.c_str());
+        heading.clear();
+    };
     for (const Entry& entry : t.entries) {
         if (!entry.section.empty()) {
-            std::fprintf(out, "-- %s\n", entry.section.c_str());
+            heading = entry.section;
             continue;
         }
         const RatioRow& row = entry.row;
@@ -77,6 +83,7 @@ bool printRatioTable(bool filtered) {
         const auto r = t.times.find(row.reference);
         if (c == t.times.end() || r == t.times.end() || c->second.empty() || r->second.empty()) {
             if (filtered) continue;
+            printHeading();
             std::fprintf(out, "%-64s %9s\n", row.label.c_str(), "not run");
             complete = false;
             continue;
@@ -88,6 +95,7 @@ bool printRatioTable(bool filtered) {
             std::snprintf(target, sizeof target, "<= %.3g", *row.limit);
             met = ratio <= *row.limit ? "yes" : "NO";
         }
+        printHeading();
         std::fprintf(out, "%-64s %9.3f %8.2fx %8s  %s\n", row.label.c_str(), ratio, 1.0 / ratio, target, met);
     }
     std::fflush(out);

@@ -65,10 +65,22 @@ void addCase(const std::string& name, Frame frame) {
     cases().push_back({name, std::move(frame), {}, 0});
 }
 
+// True when the filter is empty or one of its comma-separated parts is in the name.
+bool matches(const std::string& name, const std::string& filter) {
+    if (filter.empty()) return true;
+    for (size_t start = 0; start <= filter.size();) {
+        const size_t comma = std::min(filter.find(',', start), filter.size());
+        const std::string part = filter.substr(start, comma - start);
+        if (!part.empty() && name.find(part) != std::string::npos) return true;
+        start = comma + 1;
+    }
+    return false;
+}
+
 bool runCases(const RunSettings& settings) {
     std::vector<Case*> run;
     for (Case& c : cases())
-        if (c.name.find(settings.filter) != std::string::npos) run.push_back(&c);
+        if (matches(c.name, settings.filter)) run.push_back(&c);
     if (run.empty()) return false;
     for (Case* c : run)
         for (int k = 0; k < settings.warmupFrames; ++k) c->frame();

@@ -24,7 +24,7 @@ struct RunSettings {
     double minSeconds = 0.04;  // a repetition runs frames until this much time has passed
     int minFrames = 3;         // and at least this many frames
     int warmupFrames = 3;      // untimed frames of each case before the first round
-    std::string filter;        // only cases whose names contain it; empty: all
+    std::string filter;        // only cases whose names contain one of its comma-separated parts; empty: all
     bool verbose = false;      // print each case's ms per frame
 };
 

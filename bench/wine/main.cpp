@@ -13,11 +13,12 @@
 namespace {
 
 const char kUsage[] =
-    "usage: spritesurface_bench_wine [--smoke] [--verbose] [--repetitions N] [--filter TEXT]\n"
+    "usage: spritesurface_bench_wine [--smoke] [--verbose] [--repetitions N] [--filter A,B]\n"
     "  --smoke          each case a few frames, one repetition: shows that it runs\n"
     "  --verbose        also each case's ms per frame (absolute times drift; compare ratios)\n"
     "  --repetitions N  rounds of interleaved repetitions (default 15)\n"
-    "  --filter TEXT    only cases whose names contain TEXT, and the rows they make\n";
+    "  --filter A,B     only cases whose names contain A or B (e.g. scroll_2,bitblt),\n"
+    "                   and the rows they make\n";
 
 }  // namespace
 
