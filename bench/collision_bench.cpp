@@ -42,6 +42,8 @@ struct CollisionCase {
     uint32_t count;
     int32_t field;
     bool apart;  // re-placed until no two boxes overlap: the check raises nothing
+    bool moving = false;  // every disc steps one pixel back or forth before each check
+    bool column = false;  // squeezed into a column 64 wide: the left edges sort poorly
 };
 
 const CollisionCase kCases[] = {
@@ -50,7 +52,20 @@ const CollisionCase kCases[] = {
     {"dense/100", 100, 256, false},
     {"dense/1000", 1000, 256, false},
     {"sparse_apart/1000", 1000, 2000, true},
+    {"sparse_moving/1000", 1000, 2000, false, true},
+    {"dense_moving/1000", 1000, 256, false, true},
+    {"column_moving/1000", 1000, 2000, false, true, true},
 };
+
+// Steps every disc diagonally by one pixel, odd and even ones in turn opposite
+// ways, so that every check sees every box changed.
+void stepDiscs(std::vector<SpriteData>& sprites, uint32_t frame) {
+    for (size_t k = 0; k < sprites.size(); ++k) {
+        const int32_t d = ((k + frame) & 1) != 0 ? 1 : -1;
+        sprites[k].X += d;
+        sprites[k].Y += d;
+    }
+}
 
 // True when the boxes of two 32 x 32 discs overlap.
 bool boxesOverlap(const SpriteData& a, const SpriteData& b) {
@@ -78,6 +93,7 @@ struct CollisionScene {
     SurfaceData surface{};
     CollisionTracker* tracker = nullptr;
     reference::PlainCollisionTracker plain;
+    uint32_t frame = 0;  // of the moving scenes, kept across runs so that the discs only oscillate
 };
 
 // The benchmark name of one variant of a case.
@@ -93,6 +109,8 @@ CollisionScene& sceneFor(const CollisionCase& c) {
     auto scene = std::make_unique<CollisionScene>();
     reference::buildDiscScene(scene->discs, c.count, c.field, 32, 1234);
     if (c.apart) placeApart(scene->discs.sprites, c.field);
+    if (c.column)
+        for (SpriteData& s : scene->discs.sprites) s.X = s.X * 64 / c.field;
     scene->surface.Control = &scene->surface;
     scene->tracker = CollisionTracker::create(&scene->surface);
     for (SpriteData& s : scene->discs.sprites) {
@@ -122,17 +140,26 @@ void registerCase(const CollisionCase& c) {
     add(caseName(c, "library"), [&c](benchmark::State& state) {
         host::setResolver(&resolveLocks);
         CollisionScene& s = sceneFor(c);
-        for (auto _ : state) s.tracker->checkCollisions(handler());
+        for (auto _ : state) {
+            if (c.moving) stepDiscs(s.discs.sprites, s.frame++);
+            s.tracker->checkCollisions(handler());
+        }
     });
     add(caseName(c, "plain"), [&c](benchmark::State& state) {
         host::setResolver(&resolveLocks);
         CollisionScene& s = sceneFor(c);
-        for (auto _ : state) s.plain.checkCollisions(handler(), &s.surface);
+        for (auto _ : state) {
+            if (c.moving) stepDiscs(s.discs.sprites, s.frame++);
+            s.plain.checkCollisions(handler(), &s.surface);
+        }
     });
     add(caseName(c, "words_every_pair"), [&c](benchmark::State& state) {
         host::setResolver(&resolveLocks);
         CollisionScene& s = sceneFor(c);
-        for (auto _ : state) s.plain.checkCollisions(handler(), &s.surface, spritesCollide);
+        for (auto _ : state) {
+            if (c.moving) stepDiscs(s.discs.sprites, s.frame++);
+            s.plain.checkCollisions(handler(), &s.surface, spritesCollide);
+        }
     });
 }
 
@@ -146,7 +173,7 @@ void registerCollisionBenchmarks() {
         const bool sparse = c.field == 2000;
         const std::string what = std::string("checkCollisions ") + c.name;
         std::optional<double> limit = large ? (sparse ? 1.0 / 25 : 1.0 / 4) : 1.0;
-        if (c.apart) limit.reset();  // shows what the broad phase does when no handler runs
+        if (c.apart || c.moving) limit.reset();  // for information: no handler runs, or every box moves
         addRatio(what + " / plain loops", caseName(c, "library"), caseName(c, "plain"), limit);
         addRatio(what + " / word test, every pair", caseName(c, "library"), caseName(c, "words_every_pair"),
                  large ? std::nullopt : std::optional<double>(1.0));

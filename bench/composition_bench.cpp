@@ -13,6 +13,7 @@
 #include "engine/change_marking.h"
 #include "engine/compose_frame.h"
 #include "engine/geometry.h"
+#include "engine/scene_index.h"
 #include "engine/compose_frame.h"
 #include "ratio_table.h"
 #include "raster/offscreen_image.h"
@@ -34,6 +35,7 @@ struct ComposeCase {
     const char* name;
     uint32_t count;
     uint32_t moving;
+    uint32_t big = 0;  // 256 x 256 sprites standing among the others at middle priority
 };
 
 const ComposeCase kCases[] = {
@@ -41,6 +43,8 @@ const ComposeCase kCases[] = {
     {"1000", 1000, 1000},
     {"2000", 2000, 2000},
     {"1000_10_moving", 1000, 10},
+    {"40_4_moving", 40, 4},
+    {"1000_8_big", 1000, 1000, 8},
 };
 
 // The benchmark name of one variant of a case.
@@ -118,6 +122,12 @@ LibraryScene& libraryScene(const ComposeCase& c) {
         host.setInteger(sprite, "Priority", m.priority);
         scene->sprites.push_back(spriteData(sprite));  // the one reference stays with the scene
     }
+    for (uint32_t k = 0; k < c.big; ++k) {
+        pictures.push_back(spritePicture(256, 300 + k));
+        const auto x = static_cast<int32_t>(k % 4) * 180, y = static_cast<int32_t>(k / 4 % 2) * 300;
+        standin::HostObject sprite = host.call<standin::HostObject>(scene->control, "NewSprite", pictures.back(), x, y);
+        host.setInteger(sprite, "Priority", scene->model[c.count / 2].priority);  // the reference stays
+    }
     for (standin::HostObject p : pictures) host.unlock(p);
     checkSize(scene->surface);
     composeFrame(scene->surface);
@@ -186,6 +196,19 @@ void registerCase(const ComposeCase& c) {
             useStandinHost();
         });
     }
+    // The plain twin: the walks through the whole list and one erase per sprite.
+    add(caseName(c, "plain_walks"), [&c](benchmark::State& state) {
+        LibraryScene& s = libraryScene(c);
+        useStandinHost(false);
+        sceneScratch().plainWalks = true;
+        for (auto _ : state) {
+            moveSprites(s);
+            composeFrame(s.surface);
+        }
+        sceneScratch().plainWalks = false;
+        useStandinHost();
+    });
+    if (c.big > 0) return;  // SDL's twin has no big sprites
 #if BENCH_HAVE_SDL2
     for (const int32_t depth : {32, 24}) {
         add(caseName(c, depth == 32 ? "sdl_full_redraw" : "sdl_full_redraw_24"), [&c, depth](benchmark::State& state) {
@@ -208,6 +231,9 @@ void registerCompositionBenchmarks() {
             " library also copies the changed cells to the window. SDL redraws into XRGB8888 (and, _24, into B-G-R bytes).");
     for (const ComposeCase& c : kCases) {
         registerCase(c);
+        addRatio(std::string("composeFrame ") + c.name + " / plain walks and erases", caseName(c, "library_no_window"),
+                 caseName(c, "plain_walks"));
+        if (c.big > 0) continue;
 #if BENCH_HAVE_SDL2
         const bool fewMoving = c.moving < c.count;
         std::optional<double> limit;

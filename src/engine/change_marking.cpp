@@ -15,9 +15,6 @@ SpriteData* at(const PointerArray& list, uint32_t i) {
     return static_cast<SpriteData*>(list[i]);
 }
 
-// Below this many erase and target pairs the uncovering walks the list.
-constexpr uint64_t kPlainUncoverPairs = 256;
-
 // True when a mark spreads from `from` to `other`.
 bool spreadsTo(const SpriteData* from, const SpriteData* other) {
     return other->Visible && other->CachedImage != nullptr && other->Priority > from->Priority &&
@@ -128,10 +125,10 @@ public:
         : surface_(surface), list_(surface->Sprites), scratch_(sceneScratch()), counts_(counts) {}
 
     // Marks for redrawing in place every sprite whose drawn rectangle an erase
-    // paints over; with few pairs by walking the list for each erase.
+    // paints over; without the index by walking the list for each erase.
     void uncover() {
         if (counts_.erases == 0 || counts_.targets == 0) return;
-        const bool indexed = uint64_t{counts_.erases} * counts_.targets > kPlainUncoverPairs && buildIndex();
+        const bool indexed = buildIndex();
         for (uint32_t i = 0; i < list_.count; ++i) {
             const SpriteData* e = at(list_, i);
             if (!e->ErasePending) continue;

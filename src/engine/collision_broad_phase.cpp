@@ -18,7 +18,7 @@ constexpr CollisionBox kNoBox{std::numeric_limits<int64_t>::max(), std::numeric_
 
 // A sweep that tests more than this many boxes per entry or listed pair makes the
 // next check try the other axis.
-constexpr double kPoorAxis = 16.0;
+constexpr double kPoorAxis = 16.0;  // "checkCollisions column_moving/1000 / plain loops": 0.21 with, 0.44 without
 
 // Boxes that share at least one pixel.
 inline bool overlap(const CollisionBox& a, const CollisionBox& b) {
@@ -200,7 +200,8 @@ bool CollisionBroadPhase::sweep(uint32_t upTo) {
     size_t capacity = std::min(pairHigh_.size(), pairLow_.size());  // one may have failed to grow
     const uint32_t* entries = sweepEntry_.data();
     const int64_t* highEdge = sweepHigh_.data();
-    // When the last sweep kept many of the boxes it met, keeping is hard to predict.
+    // When the last sweep kept many of the boxes it met, keeping is hard to predict
+    // ("dense_moving/1000 / plain loops": 0.34 with, 0.40 never; sparse_moving 0.13, 0.14 always).
     const bool branchless = hitRate_ > 0.08;
     for (size_t p = 0; p < m; ++p) {
         const int64_t high = highEdge[p], top = crossLow[p], bottom = crossHigh[p];
@@ -370,7 +371,7 @@ bool CollisionBroadPhase::next(uint32_t* j) noexcept {
                 if (!found) continue;
                 last_ = *j = k;
                 return true;
-            } else {
+            } else {  // the lists also here: "dense/1000 / plain loops" 0.26, 0.60 box-testing instead
                 const uint32_t listed = cursor_ != end_ && *cursor_ >= floor ? *cursor_ + 1 : 0;
                 const uint32_t extra = extraAt_ < extra_.size() && extra_[extraAt_] >= floor ? extra_[extraAt_] + 1 : 0;
                 const uint32_t stop = std::max(listed, extra);  // the next of them, plus one; 0: none

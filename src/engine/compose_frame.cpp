@@ -63,8 +63,11 @@ void drawSprite(SurfaceData* surface, SpriteData* sprite) {
 // the same bits are copied together, run by run.
 namespace {
 
-// Below this many erases each is copied on its own.
-constexpr uint32_t kUnionErases = 16;
+// The union is copied when the erased rectangles add up to more than this many
+// screens; overlapping less, one copy each costs less (bench rows "composeFrame
+// 2000 / plain walks and erases": 0.78 with, 1.0 without; "composeFrame 100": 1.0
+// with, 1.7 when 100 erases take the union).
+constexpr int64_t kUnionScreens = 2;
 
 // Sets bits [x0, x1) of a row (x0 < x1).
 void setBits(uint64_t* row, int32_t x0, int32_t x1) {
@@ -117,17 +120,20 @@ void eraseEach(SurfaceData* surface) {
 
 }  // namespace
 
-// With few erases, or without the storage for the union, each is copied in turn.
+// With little overlap, or without the storage for the union, each is copied in turn.
 void eraseMarked(SurfaceData* surface) {
     const PointerArray& list = surface->Sprites;
     const OffscreenImage* screen = surface->ScreenBuffer;
-    uint32_t erases = 0;
-    for (uint32_t i = 0; i < list.count && erases < kUnionErases; ++i)
-        erases += static_cast<const SpriteData*>(list[i])->ErasePending;
+    int64_t erased = 0;  // pixels of the drawn rectangles to erase
+    for (uint32_t i = 0; i < list.count; ++i) {
+        const auto* s = static_cast<const SpriteData*>(list[i]);
+        if (s->ErasePending) erased += int64_t{s->DrawnWidth} * s->DrawnHeight;
+    }
     SceneScratch& scratch = sceneScratch();
     const int32_t width = screen->width, height = screen->height;
     const int32_t words = (std::max(width, 0) + 63) / 64;  // 64-bit words per row
-    if (erases < kUnionErases || scratch.plainWalks || surface->Raster == nullptr || surface->TileBuffer == nullptr ||
+    if (erased <= kUnionScreens * width * int64_t{height} || scratch.plainWalks || surface->Raster == nullptr ||
+        surface->TileBuffer == nullptr ||
         words == 0 || height <= 0 || !scratch.reserveCoverage(static_cast<size_t>(words) * height)) {
         eraseEach(surface);
         return;

@@ -11,9 +11,6 @@ constexpr int kMinShift = 3;
 constexpr int kMaxShift = 33;
 // An item covering more cells than this is visited by every query instead.
 constexpr int64_t kMaxCellsPerItem = 16;
-// Sides longer than this count as this much in the cell size, so that a few
-// huge sprites do not coarsen the grid for the many small ones.
-constexpr int64_t kExtentCap = 1024;
 
 // The number of cells of `shift` bits that cover [low, high).
 int64_t cellsAcross(int64_t low, int64_t high, int shift) {
@@ -48,7 +45,7 @@ bool SceneIndex::finish(int64_t viewX, int64_t viewY, int64_t viewWidth, int64_t
     int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
     for (const IndexedSprite& item : items_) {
         if (item.width <= 0 || item.height <= 0) continue;
-        extents += std::min<int64_t>(std::max(item.width, item.height), kExtentCap);
+        extents += std::max(item.width, item.height);
         ++sized;
         left = std::min<int64_t>(left, item.x);
         top = std::min<int64_t>(top, item.y);

@@ -58,11 +58,6 @@ public:
         for (uint32_t k : everywhere_) visit(items_[k]);
         const int64_t c0 = column(x), c1 = column(x + (width > 0 ? width : 1) - 1);
         const int64_t r0 = row(y), r1 = row(y + (height > 0 ? height : 1) - 1);
-        // A query over many cells reads each item once instead.
-        if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMaxQueryCells) {
-            for (uint32_t k : gridded_) visit(items_[k]);
-            return;
-        }
         for (int64_t r = r0; r <= r1; ++r) {
             const uint32_t* starts = cellStart_.data() + r * columns_;
             for (int64_t c = c0; c <= c1; ++c)
@@ -71,8 +66,6 @@ public:
     }
 
 private:
-    static constexpr int64_t kMaxQueryCells = 64;
-
     // The clamped column and row of a surface coordinate.
     int64_t column(int64_t x) const {
         const int64_t c = (x - originX_) >> shift_;

@@ -134,41 +134,6 @@ inline void moveBytes(uint8_t* destination, const uint8_t* source) {
     std::memcpy(destination, source, N);
 }
 
-// Copies n bytes between runs that do not overlap: up to 32 bytes by two moves
-// of the largest size (1, 2, 4, 8 or 16) not above n, the second ending at the
-// run's end; up to 512 in 32-byte steps, the last one ending at the end; longer
-// ones through memcpy.
-inline void copyBytes(uint8_t* destination, const uint8_t* source, size_t n) {
-    if (n >= 16) {
-        if (n > 512) {
-            std::memcpy(destination, source, n);
-        } else if (n <= 32) {
-            moveBytes<16>(destination, source);
-            moveBytes<16>(destination + n - 16, source + n - 16);
-        } else {
-            for (size_t i = 0; i + 32 < n; i += 32) {
-                moveBytes<16>(destination + i, source + i);
-                moveBytes<16>(destination + i + 16, source + i + 16);
-            }
-            moveBytes<16>(destination + n - 32, source + n - 32);
-            moveBytes<16>(destination + n - 16, source + n - 16);
-        }
-        return;
-    }
-    if (n >= 8) {
-        moveBytes<8>(destination, source);
-        moveBytes<8>(destination + n - 8, source + n - 8);
-    } else if (n >= 4) {
-        moveBytes<4>(destination, source);
-        moveBytes<4>(destination + n - 4, source + n - 4);
-    } else if (n >= 2) {
-        moveBytes<2>(destination, source);
-        moveBytes<2>(destination + n - 2, source + n - 2);
-    } else if (n == 1) {
-        *destination = *source;
-    }
-}
-
 // Reads a 32-bit little-endian word from anywhere.
 inline uint32_t load32(const uint8_t* p) {
     uint32_t v;
@@ -247,8 +212,9 @@ struct PixelRun<Depth, Depth, Kernel> {
     static constexpr bool kBlends = true;
     // The fewest pixels a blended span may have.
     static constexpr int32_t kBlendMinimum = static_cast<int32_t>((BlendUnit::kBytes + Depth / 8 - 1) / (Depth / 8));
+    // memcpy is as fast as sized moves ("maskedCopy 32x32 d32to32 / memcpy rows": 1.13, 1.3 with moves).
     static void copy(const uint8_t* source, uint8_t* destination, int32_t count) {
-        copyBytes(destination, source, static_cast<size_t>(count) * (Depth / 8));
+        std::memcpy(destination, source, static_cast<size_t>(count) * (Depth / 8));
     }
     static void blend(const uint8_t* source, const uint8_t* keep, uint8_t* destination, int32_t count) {
         blendBytes(destination, source, keep, static_cast<size_t>(count) * (Depth / 8));

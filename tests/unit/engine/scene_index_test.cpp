@@ -362,6 +362,59 @@ TEST_F(FastCompositionTest, ComposesThePixelsOfThePlainWalksAndErases) {
         for (HostObject sprite : side.sprites) host.call(sprite, "Close");
 }
 
+// A pile of sprites whose erases add up to several screens, all moving every
+// frame: the erases go through their union, and must give the pixels of one
+// erase each.
+TEST_F(FastCompositionTest, APileOfErasesOverSeveralScreensComposesThePixelsOfOneEraseEach) {
+    using standin::HostObject;
+    constexpr int32_t kWidth = 150, kHeight = 110;
+    const HostObject backdrop = own(pictures::checker(48, 40, 8, 0x806040, 0x204080));
+    const std::vector<HostObject> pictureSet = {
+        own(pictures::withHoles(32, 32, 0x0000C0, {pictures::Area{5, 5, 10, 20}, pictures::Area{20, 0, 10, 4}})),
+        own(pictures::frame(40, 26, 3, 0x00C000)),
+        own(pictures::checker(17, 33, 4, 0x404040, pictures::kWhite)),
+    };
+    std::vector<HostObject> sprites[2];
+    HostObject controls[2];
+    std::mt19937 random(7);
+    const auto pick = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
+    for (int s = 0; s < 2; ++s) {
+        controls[s] = makeSurface(kWidth, kHeight);
+        host.setInteger(controls[s], "Depth", 32);
+        host.setPicture(controls[s], "Backdrop", backdrop);
+    }
+    for (int k = 0; k < 80; ++k) {
+        const HostObject picture = pictureSet[static_cast<size_t>(pick(3))];
+        const int32_t x = pick(kWidth + 40) - 30, y = pick(kHeight + 40) - 30, priority = pick(4);
+        for (int s = 0; s < 2; ++s) {
+            sprites[s].push_back(own(host.call<HostObject>(controls[s], "NewSprite", picture, x, y)));
+            host.setInteger(sprites[s].back(), "Priority", priority);
+        }
+    }
+    for (int frame = 0; frame < 12; ++frame) {
+        std::vector<int32_t> steps;
+        for (size_t k = 0; k < 2 * sprites[0].size(); ++k) steps.push_back(pick(9) - 4);
+        for (int s = 0; s < 2; ++s) {
+            PlainWalks mode(s == 0);
+            for (size_t k = 0; k < sprites[s].size(); ++k) {
+                host.setInteger(sprites[s][k], "X", host.getInteger(sprites[s][k], "X") + steps[2 * k]);
+                host.setInteger(sprites[s][k], "Y", host.getInteger(sprites[s][k], "Y") + steps[2 * k + 1]);
+            }
+            SurfaceData* surface = surfaceData(controls[s]);
+            checkSize(surface);
+            scene_test::fillImage(surface->ScreenBuffer, 0, 0, kWidth, kHeight, scene_test::kPoison);
+            composeFrame(surface);
+        }
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+                ASSERT_EQ(scene_test::pixelOf(surfaceData(controls[1])->ScreenBuffer, x, y),
+                          scene_test::pixelOf(surfaceData(controls[0])->ScreenBuffer, x, y))
+                    << "frame " << frame << " at " << x << "," << y;
+    }
+    for (int s = 0; s < 2; ++s)
+        for (HostObject sprite : sprites[s]) host.call(sprite, "Close");
+}
+
 // A sprite that a tile repaint marked and the program then moved under a sprite
 // of higher priority is drawn under it, not over it.
 TEST_F(FastCompositionTest, ASpriteMarkedBeforeTheFrameThatMovesUnderAHigherOneStaysUnderIt) {
