@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench_common.h"
-#include "ratio_table.h"
+#include "ratio_reporter.h"
 
 namespace bench {
 namespace {

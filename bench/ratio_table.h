@@ -1,12 +1,10 @@
-// The one table the benchmark program prints: each row divides a candidate's
+// The one table a benchmark program prints: each row divides a candidate's
 // median time by its reference's median time from the same run. Repetitions of
 // all benchmarks run interleaved in random order, so the slow drift of these
-// machines falls on candidate and reference alike.
+// machines falls on candidate and reference alike. No timing library is needed
+// here: each program feeds in its repetitions' times.
 #pragma once
 
-#include <benchmark/benchmark.h>
-
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,23 +27,18 @@ void addNote(const std::string& note);
 // Starts a new titled section of rows.
 void addSection(const std::string& title);
 
-// Collects every repetition's CPU time per benchmark; prints the ratio table at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    // quiet: the table only. filtered: rows whose benchmarks did not run are left out.
-    RatioReporter(bool quiet, bool filtered) : quiet_(quiet), filtered_(filtered) {}
-    bool ReportContext(const Context& context) override;
-    void ReportRuns(const std::vector<Run>& runs) override;
-    void Finalize() override;
-    // False when a row's benchmark did not run or reported an error.
-    bool complete() const { return complete_; }
+// Records one repetition's time of a benchmark (any unit, the same for every benchmark).
+void addTime(const std::string& benchmark, double time);
+// Records a benchmark that failed; listed with the table.
+void addError(const std::string& error);
 
-private:
-    bool quiet_;
-    bool filtered_;
-    bool complete_ = true;
-    std::map<std::string, std::vector<double>> times_;
-    std::vector<std::string> errors_;
-};
+// The middle value (the mean of the two middle ones for an even count); never empty.
+double median(std::vector<double> values);
+
+// Prints nproc, the notes, the errors, then one line per row: ratio, speed-up,
+// target and whether it is met. filtered: rows whose benchmarks did not run are
+// left out. Returns false when a row's benchmark did not run (unless filtered)
+// or an error was recorded.
+bool printRatioTable(bool filtered);
 
 }  // namespace bench
