@@ -34,11 +34,11 @@ void mark(SpriteData* sprite) {
 // each sprite it spreads to is marked and followed in turn. A mark spreads only
 // to strictly higher priorities, which stand later in a list in priority order,
 // so one pass follows everything there; a list out of order takes further passes
-// from the start until one finds nothing to follow. near(sprite, visit) calls
+// from the start until one finds nothing to follow. neighbours(sprite, visit) calls
 // visit(other) for every sprite that the sprite's rectangle may overlap (at
 // least every one that does).
 template <class Near>
-void followMarked(const PointerArray& list, uint32_t first, Near&& near) {
+void followMarked(const PointerArray& list, uint32_t first, Near&& neighbours) {
     for (uint32_t start = first;; start = 0) {
         bool followed = false;
         for (uint32_t i = start; i < list.count; ++i) {
@@ -46,7 +46,7 @@ void followMarked(const PointerArray& list, uint32_t first, Near&& near) {
             if (!from->FollowPending) continue;
             from->FollowPending = 0;
             followed = true;
-            near(from, [from](SpriteData* other) {
+            neighbours(from, [from](SpriteData* other) {
                 if (spreadsTo(from, other)) mark(other);
             });
         }
