@@ -77,7 +77,8 @@ void noteRedraws(LibraryScene& s, const ComposeCase& c) {
     constexpr int kFrames = 20;
     const uint8_t poison[3] = {0x1E, 0x3C, 0x5A};
     OffscreenImage* screen = s.surface->ScreenBuffer;
-    if (screen == nullptr || screen->bytesPerPixel() != 3) return;
+    if (screen == nullptr || screen->bytesPerPixel() < 3) return;
+    const int32_t bytes = screen->bytesPerPixel();
     long drawn = 0;
     for (int f = 0; f < kFrames; ++f) {
         moveSprites(s);
@@ -85,14 +86,14 @@ void noteRedraws(LibraryScene& s, const ComposeCase& c) {
         for (const SpriteData* sprite : s.sprites) {
             const int32_t x = sprite->DrawnX - s.surface->ScrollX + kSize / 2;
             const int32_t y = sprite->DrawnY - s.surface->ScrollY + kSize / 2;
-            centres.push_back(screen->row(y) + x * 3);
+            centres.push_back(screen->row(y) + x * bytes);
         }
         for (uint8_t* p : centres) std::memcpy(p, poison, 3);
         composeFrame(s.surface);
         for (const SpriteData* sprite : s.sprites) {
             const int32_t x = sprite->X - s.surface->ScrollX + kSize / 2;
             const int32_t y = sprite->Y - s.surface->ScrollY + kSize / 2;
-            if (std::memcmp(screen->row(y) + x * 3, poison, 3) != 0) ++drawn;
+            if (std::memcmp(screen->row(y) + x * bytes, poison, 3) != 0) ++drawn;
         }
     }
     char note[160];
@@ -226,7 +227,7 @@ void registerCase(const ComposeCase& c) {
 }  // namespace
 
 void registerCompositionBenchmarks() {
-    addSection("frame composition, 800 x 600 at Depth 32 (24-bit buffers), tiled backdrop, 32 x 32 sprites");
+    addSection("frame composition, 800 x 600 at Depth 32 (32-bit buffers), tiled backdrop, 32 x 32 sprites");
     addNote("compose: library_no_window composes into the ScreenBuffer and presents to a window without a device context;"
             " library also copies the changed cells to the window. SDL redraws into XRGB8888 (and, _24, into B-G-R bytes).");
     for (const ComposeCase& c : kCases) {

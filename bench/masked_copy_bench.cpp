@@ -47,7 +47,7 @@ struct CopyCase {
 const CopyCase kCases[] = {
     {"d8", 8, false},
     {"d16", 16, false},
-    {"d32to24", 32, false},  // what Depth 32 does: 32-bit pictures onto 24-bit buffers
+    {"d32", 32, false},  // what Depth 32 does: 32-bit pictures onto 32-bit buffers
     {"d32to32", 32, true},
 };
 

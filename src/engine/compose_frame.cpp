@@ -1,6 +1,7 @@
 // composeFrame: finds what moved, changed, appeared or was uncovered, erases and
-// redraws only that into the ScreenBuffer, and copies the changed cells to the
-// window. Erases and draws go in list order, ascending Priority.
+// redraws only that into the ScreenBuffer (the sprites around it only inside the
+// damage), and copies the changed cells to the window. Erases and draws go in
+// list order, ascending Priority.
 #include "engine/compose_frame.h"
 
 #include <algorithm>
@@ -211,19 +212,96 @@ void present(SurfaceData* surface) {
 
 }  // namespace
 
+// Draws clipped to the damage. A frame's damage is the union of the rectangles
+// it erases and of those of the sprites it draws whole: the new, moved or
+// changed ones, and those pending from before the frame (a scroll or a tile
+// repaint). Every other sprite it draws is unchanged and was on screen, marked
+// because it lies over an erase or over another marked sprite; outside the
+// damage its pixels, and those of every sprite above it, are on screen already,
+// so it is drawn only inside the damage. Drawing a sprite twice in a row where
+// two damage rectangles overlap gives the same pixels as once.
+namespace {
+
+// Above this many sprite and damage rectangle pairs every sprite is drawn whole.
+constexpr uint64_t kMaxClipPairs = uint64_t{1} << 18;
+
+// Adds the part of a rectangle (surface coordinates) that lies on the screen.
+void addDamage(SurfaceData* surface, std::vector<DamageRect>& damage, int64_t x, int64_t y, int64_t w, int64_t h) {
+    const OffscreenImage* screen = surface->ScreenBuffer;
+    x -= surface->ScrollX;
+    y -= surface->ScrollY;
+    const int64_t left = std::max<int64_t>(x, 0), right = std::min<int64_t>(x + w, screen->width);
+    const int64_t top = std::max<int64_t>(y, 0), bottom = std::min<int64_t>(y + h, screen->height);
+    if (left >= right || top >= bottom) return;
+    damage.push_back({static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
+                      static_cast<int32_t>(bottom)});
+}
+
+// After the marking, before the erase: sets DrawWhole on the sprites drawn whole
+// and gathers the damage. False when the marked sprites are all to be drawn whole.
+bool gatherDamage(SurfaceData* surface) {
+    const PointerArray& list = surface->Sprites;
+    SceneScratch& scratch = sceneScratch();
+    if (scratch.plainDraws || !scratch.reserveDamage(size_t{2} * list.count)) return false;
+    uint64_t clipped = 0;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        SpriteData* s = at(list, i);
+        if (s->ErasePending) addDamage(surface, scratch.damage, s->DrawnX, s->DrawnY, s->DrawnWidth, s->DrawnHeight);
+        if (!s->DrawPending) continue;
+        if (!s->WasVisible || s->ErasePending) s->DrawWhole = 1;
+        if (!s->DrawWhole) {
+            ++clipped;
+        } else if (s->Visible) {
+            addDamage(surface, scratch.damage, s->X, s->Y, spriteWidth(s), spriteHeight(s));
+        }
+    }
+    return clipped * scratch.damage.size() <= kMaxClipPairs;
+}
+
+// Draws the visible sprite inside each damage rectangle and records its drawn
+// rectangle. Sets no cell: the damage's cells are set by its erases and draws.
+void drawWithinDamage(SurfaceData* surface, SpriteData* sprite) {
+    const int32_t w = spriteWidth(sprite);
+    const int32_t h = spriteHeight(sprite);
+    // Visible, so within 32 bits of the screen.
+    const auto sx = static_cast<int32_t>(int64_t{sprite->X} - surface->ScrollX);
+    const auto sy = static_cast<int32_t>(int64_t{sprite->Y} - surface->ScrollY);
+    for (const DamageRect& d : sceneScratch().damage) {
+        const int32_t left = std::max(sx, d.left), right = static_cast<int32_t>(std::min<int64_t>(int64_t{sx} + w, d.right));
+        const int32_t top = std::max(sy, d.top), bottom = static_cast<int32_t>(std::min<int64_t>(int64_t{sy} + h, d.bottom));
+        if (left >= right || top >= bottom) continue;
+        surface->Raster->maskedCopy(sprite->CachedImage, left - sx, top - sy, right - left, bottom - top,
+                                    surface->ScreenBuffer, left, top);
+    }
+    sprite->DrawnX = sprite->X;
+    sprite->DrawnY = sprite->Y;
+    sprite->DrawnWidth = w;
+    sprite->DrawnHeight = h;
+    sprite->NeedsRedraw = 0;
+}
+
+}  // namespace
+
 // One frame's composition; does nothing without both buffers.
 void composeFrame(SurfaceData* surface) {
     OffscreenImage* screen = surface->ScreenBuffer;
     if (screen == nullptr || surface->TileBuffer == nullptr || surface->Raster == nullptr) return;
     const PointerArray& list = surface->Sprites;
 
+    for (uint32_t i = 0; i < list.count; ++i) at(list, i)->DrawWhole = at(list, i)->DrawPending;
     markChanges(surface);
+    const bool clip = gatherDamage(surface);
     eraseMarked(surface);
     for (uint32_t i = 0; i < list.count; ++i) {
         SpriteData* s = at(list, i);
         if (!s->DrawPending) continue;
-        drawSprite(surface, s);
+        if (clip && !s->DrawWhole && s->Visible) {
+            drawWithinDamage(surface, s);
+        } else {
+            drawSprite(surface, s);
+        }
         s->DrawPending = 0;
+        s->DrawWhole = 0;
     }
     present(surface);
 }

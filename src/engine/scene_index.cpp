@@ -129,9 +129,20 @@ bool SceneScratch::reserveCoverage(size_t n) noexcept {
     return true;
 }
 
+bool SceneScratch::reserveDamage(size_t n) noexcept {
+    damage.clear();
+    try {
+        damage.reserve(n);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 void SceneScratch::release() noexcept {
     index = SceneIndex{};
     std::vector<uint64_t>().swap(coverage);
+    std::vector<DamageRect>().swap(damage);
 }
 
 // One for the process: every walk that uses it runs to its end on the host's

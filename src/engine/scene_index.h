@@ -90,16 +90,26 @@ private:
     int64_t rows_ = 1;
 };
 
-// The library's scratch storage for the scene walks: the index and the erase
-// pass's bits.
+// A screen rectangle [left, right) x [top, bottom), never empty.
+struct DamageRect {
+    int32_t left, top, right, bottom;
+};
+
+// The library's scratch storage for the scene walks: the index, the erase
+// pass's bits and the frame's damage.
 struct SceneScratch {
     SceneIndex index;
     std::vector<uint64_t> coverage;  // all zero between uses
+    std::vector<DamageRect> damage;  // the composition's erased and wholly drawn rectangles
     // When set, the walks take the plain way through the whole list (for tests).
     bool plainWalks = false;
+    // When set, every sprite a composition draws is drawn whole (the plain twin).
+    bool plainDraws = false;
 
     // At least n words of zeros in `coverage`; false when they cannot be had.
     bool reserveCoverage(size_t n) noexcept;
+    // Room for n rectangles in `damage`, emptied; false when it cannot be had.
+    bool reserveDamage(size_t n) noexcept;
     // Gives all the storage back.
     void release() noexcept;
 };

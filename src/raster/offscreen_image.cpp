@@ -66,6 +66,20 @@ HBITMAP makeDibSection(int32_t width, int32_t height, int32_t depth, uint8_t** b
     return store;
 }
 
+namespace {
+
+// Sets the ignored fourth byte of every pixel of a 32-bit store to 0, as the
+// row routines write it, so that copies between 32-bit stores carry none.
+void clearFourthBytes(OffscreenImage& image) {
+    if (image.bits == nullptr || image.depth != 32) return;
+    for (int32_t y = 0; y < image.height; ++y) {
+        uint8_t* p = image.row(y);
+        for (int32_t x = 0; x < image.width; ++x) p[4 * x + 3] = 0;
+    }
+}
+
+}  // namespace
+
 OffscreenImage::OffscreenImage(HostObject picture, int16_t depth, bool withMask) {
     hasMask = withMask;
     PictureDescription description{};
@@ -75,6 +89,7 @@ OffscreenImage::OffscreenImage(HostObject picture, int16_t depth, bool withMask)
     width = description.width;
     height = description.height;
     this->depth = depth;
+    tileDepth = depth;
     format = pixelFormatFor(depth);
     pixelStore = makeDibSection(width, height, this->depth, &bits);
     if (pixelStore != nullptr) stride = dibStride(width, this->depth);
@@ -92,16 +107,19 @@ OffscreenImage::OffscreenImage(HostObject picture, int16_t depth, bool withMask)
         DeleteDC(dc);
     }
     GdiFlush();
+    clearFourthBytes(*this);
 
     if (withMask) mask = maskFromStore(*this);
     if (locked) host::unlockPictureDescription(picture);
 }
 
-// A zero-filled store; depths above 24 give 24.
+// A zero-filled store. A 32-bit one lends its tiles at 24 bits, the depth the
+// program's PaintTile handler is given at Depth 32.
 OffscreenImage::OffscreenImage(int16_t width, int16_t height, int16_t depth) {
     this->width = width;
     this->height = height;
-    this->depth = depth > 24 ? 24 : depth;
+    this->depth = depth;
+    tileDepth = depth == 32 ? 24 : depth;
     format = pixelFormatFor(this->depth);
     pixelStore = makeDibSection(this->width, this->height, this->depth, &bits);
     if (pixelStore != nullptr) stride = dibStride(this->width, this->depth);
@@ -181,16 +199,17 @@ void forgetTilePicture() {
     sTileDepth = -1;
 }
 
-// Copies the tile into the tile picture, lets the handler draw on it, draws it back.
+// Copies the tile into the tile picture (converting to its depth), lets the
+// handler draw on it, draws it back.
 void OffscreenImage::paintTile(void* handler, HostObject control, int32_t xpos, int32_t ypos, int32_t x,
                                int32_t y) {
     if (handler == nullptr || pixelStore == nullptr) return;
 
-    if (sTilePic == nullptr || sTileDepth != depth) {
+    if (sTilePic == nullptr || sTileDepth != tileDepth) {
         if (sTilePic != nullptr) host::TARNUnlockObject(sTilePic);
-        sTilePic = host::newPicture(kTileSize, kTileSize, depth);
+        sTilePic = host::newPicture(kTileSize, kTileSize, tileDepth);
         if (sTilePic == nullptr) OutputDebugStringA("new sTilePic is nil\n");
-        sTileDepth = depth;
+        sTileDepth = tileDepth;
     }
     // Held for this call, so that a handler that makes another tile picture
     // (an image of another depth) cannot free the one in use here.

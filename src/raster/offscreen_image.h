@@ -37,7 +37,8 @@ public:
     // From a host picture, drawn at its own size into a store of `depth` bits;
     // with a mask when asked. The depth is not clamped.
     OffscreenImage(HostObject picture, int16_t depth, bool withMask);
-    // Blank (all zero); a depth above 24 gives a 24-bit store. Never has a mask.
+    // Blank (all zero), of the depth asked for; never has a mask. A 32-bit one
+    // lends its tiles through a 24-bit picture.
     OffscreenImage(int16_t width, int16_t height, int16_t depth);
     ~OffscreenImage() override;
     OffscreenImage(const OffscreenImage&) = delete;
@@ -55,6 +56,7 @@ public:
     int32_t width = 0;
     int32_t height = 0;
     int32_t depth = 0;
+    int32_t tileDepth = 0;  // the depth of the picture paintTile lends a tile through
     const PixelFormat* format = nullptr;  // the depth's format; null for an unsupported depth
     HBITMAP pixelStore = nullptr;  // owned; null when it could not be made
     uint8_t* bits = nullptr;       // the store's pixel memory, top row first

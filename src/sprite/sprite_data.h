@@ -29,7 +29,8 @@ struct SpriteData {
     uint8_t ErasePending;         // byte 51
     uint8_t DrawPending;          // byte 52
     uint8_t FollowPending;        // byte 53: marked for drawing, overlaps not yet followed; 0 between markings
-    uint8_t unused[2];            // bytes 54 and 55
+    uint8_t DrawWhole;            // byte 54: drawn whole, not only inside the damage; 0 between compositions
+    uint8_t unused;               // byte 55
 };
 
 #if UINTPTR_MAX == 0xFFFFFFFFu

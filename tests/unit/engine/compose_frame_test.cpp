@@ -1,6 +1,10 @@
 // Frame composition: what a frame erases, draws and presents, checked on the
 // pixels. Before the frame under test the ScreenBuffer is filled with kPoison,
 // so that every pixel the frame did not erase or draw keeps that colour.
+#include <random>
+
+#include "engine/scene_index.h"
+#include "pictures.h"
 #include "scene_fixture.h"
 
 namespace scene_test {
@@ -31,6 +35,7 @@ TEST_F(ComposeTest, AFrameInWhichNothingChangedDrawsAndCopiesNothing) {
     EXPECT_EQ(windowPixels(), shown);
 }
 
+// The damage is a's old and new rectangles; what lies around them is drawn only there.
 TEST_F(ComposeTest, AOnePixelMoveRedrawsWhatItUncoversAndWhatLiesAboveItsNewPlace) {
     makeScene();
     SpriteData* e = newSprite(150, 60, 20, 20, kE);  // priority 0, elsewhere
@@ -55,9 +60,9 @@ TEST_F(ComposeTest, AOnePixelMoveRedrawsWhatItUncoversAndWhatLiesAboveItsNewPlac
         {45, 25, kC, "c drawn again over a"},
         {25, 32, kGround, "the column a left, erased"},
         {25, 20, kB, "b drawn again where a uncovered it"},
-        {12, 12, kB, "b drawn again in full"},
+        {12, 12, kPoison, "b drawn again only inside the damage"},
         {28, 20, kA, "a over b"},
-        {52, 27, kC, "c drawn again in full"},
+        {52, 27, kPoison, "c drawn again only inside the damage"},
         {45, 32, kA, "a over d, which is not drawn again"},
         {50, 35, kPoison, "d not drawn again"},
         {160, 70, kPoison, "e untouched"},
@@ -174,6 +179,93 @@ TEST_F(ComposeTest, StackingHoldsWhereSurfacePositionsCrossASixteenBitBoundary) 
     composeFrame(surface);
     EXPECT_TRUE(screenAll(98300 - 98254, 10, 20, 20, kA));
     EXPECT_TRUE(screenAll(98290 - 98254, 10, 10, 20, kB));
+}
+
+// Two surfaces with the same dense scene of masked pictures at distinct
+// priorities, changed alike frame by frame (a few or many sprites moving, jumps
+// on and off the screen, picture changes, scrolls, tile repaints); one draws
+// every marked sprite whole. Buffers and windows must agree pixel for pixel.
+TEST_F(ComposeTest, DrawsClippedToTheDamageGiveThePixelsOfWholeDraws) {
+    using standin::HostObject;
+    constexpr int32_t kWidth = 400, kHeight = 260;
+    const HostObject backdrop = own(pictures::checker(48, 40, 8, 0x806040, 0x204080));
+    const std::vector<HostObject> pictureSet = {
+        own(pictures::withHoles(32, 32, 0x0000C0, {pictures::Area{5, 5, 10, 20}, pictures::Area{20, 0, 10, 4}})),
+        own(pictures::frame(40, 26, 3, 0x00C000)),
+        own(pictures::checker(17, 33, 4, 0x404040, pictures::kWhite)),
+        own(pictures::solid(9, 70, 0x00C0C0)),
+    };
+    struct Side {
+        HostObject control;
+        SurfaceData* surface;
+        std::vector<HostObject> sprites;
+    };
+    Side sides[2];
+    for (Side& side : sides) {
+        side.control = makeSurface(kWidth, kHeight);
+        side.surface = surfaceData(side.control);
+        host.setInteger(side.control, "Depth", 32);
+        host.setPicture(side.control, "Backdrop", backdrop);
+    }
+    std::mt19937 random(20270105);
+    const auto pick = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
+    constexpr int kSprites = 150;
+    for (int k = 0; k < kSprites; ++k) {
+        const HostObject picture = pictureSet[static_cast<size_t>(pick(4))];
+        const int32_t x = pick(kWidth + 80) - 40, y = pick(kHeight + 80) - 40;
+        for (Side& side : sides) side.sprites.push_back(own(host.call<HostObject>(side.control, "NewSprite", picture, x, y)));
+    }
+    for (int frame = 0; frame < 60; ++frame) {
+        const int moving = frame % 6 == 5 ? kSprites : 1 + pick(6);
+        std::vector<int32_t> scroll = {0, 0};
+        if (pick(8) == 0) scroll = {pick(41) - 20, pick(31) - 15};
+        const int32_t repaintColumn = pick(4) == 0 ? pick(8) : -1, repaintRow = pick(5);
+        struct Change {
+            size_t sprite;
+            int kind;
+            int32_t a, b;
+        };
+        std::vector<Change> changes;
+        for (int c = 0; c < moving; ++c) {
+            const int roll = pick(20);
+            const auto sprite = static_cast<size_t>(pick(kSprites));
+            if (roll < 15) changes.push_back({sprite, 0, pick(7) - 3, pick(7) - 3});
+            else if (roll < 18) changes.push_back({sprite, 1, pick(kWidth + 200) - 100, pick(kHeight + 160) - 80});
+            else changes.push_back({sprite, 2, pick(5), 0});
+        }
+        for (int s = 0; s < 2; ++s) {
+            Side& side = sides[s];
+            sceneScratch().plainDraws = s == 0;
+            if (scroll[0] != 0 || scroll[1] != 0) host.call(side.control, "Scroll", scroll[0], scroll[1]);
+            if (repaintColumn >= 0) host.call(side.control, "PaintTile", repaintColumn, repaintRow);
+            for (const Change& c : changes) {
+                const HostObject sprite = side.sprites[c.sprite];
+                if (c.kind == 0) {
+                    host.setInteger(sprite, "X", host.getInteger(sprite, "X") + c.a);
+                    host.setInteger(sprite, "Y", host.getInteger(sprite, "Y") + c.b);
+                } else if (c.kind == 1) {
+                    host.setInteger(sprite, "ScreenX", c.a);
+                    host.setInteger(sprite, "ScreenY", c.b);
+                } else {
+                    host.setPicture(sprite, "Image", c.a < 4 ? pictureSet[static_cast<size_t>(c.a)] : nullptr);
+                }
+            }
+            checkSize(side.surface);
+            composeFrame(side.surface);
+            sceneScratch().plainDraws = false;
+        }
+        const standin::Window* wholeWindow = windowOf(sides[0].control);
+        const standin::Window* clippedWindow = windowOf(sides[1].control);
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                ASSERT_EQ(pixelOf(sides[1].surface->ScreenBuffer, x, y), pixelOf(sides[0].surface->ScreenBuffer, x, y))
+                    << "frame " << frame << ", ScreenBuffer at " << x << "," << y;
+                ASSERT_EQ(clippedWindow->pixel(x, y), wholeWindow->pixel(x, y))
+                    << "frame " << frame << ", window at " << x << "," << y;
+            }
+    }
+    for (Side& side : sides)
+        for (HostObject sprite : side.sprites) host.call(sprite, "Close");
 }
 
 }  // namespace

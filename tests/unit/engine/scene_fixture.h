@@ -1,7 +1,7 @@
 // Fixture of the scene engine's unit tests: a surface in the stand-in host with
 // the library's code linked in, its record at hand, sprites made through
 // NewSprite, and direct reads of the buffers' pixels. Pictures are made at
-// depth 32 on a surface of Depth 32 (24-bit buffers), so colours stay exact.
+// depth 32 on a surface of Depth 32 (32-bit buffers), so colours stay exact.
 #pragma once
 
 #include <gtest/gtest.h>

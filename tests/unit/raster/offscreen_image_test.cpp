@@ -47,27 +47,37 @@ TEST_F(ImageOffscreenTest, ColourTableOfAnEightBitStore) {
     }
 }
 
-TEST_F(ImageOffscreenTest, BlankImagesAreZeroAndStopAtTwentyFourBits) {
-    struct Case {
-        int16_t depth;
-        int32_t storeDepth;
-    };
-    for (Case c : {Case{8, 8}, Case{16, 16}, Case{24, 24}, Case{32, 24}}) {
-        OffscreenImage image(33, 5, c.depth);
-        ASSERT_NE(image.bits, nullptr) << c.depth;
-        EXPECT_EQ(image.depth, c.storeDepth);
+TEST_F(ImageOffscreenTest, BlankImagesAreZeroAtTheirOwnDepth) {
+    for (int16_t depth : {8, 16, 24, 32}) {
+        OffscreenImage image(33, 5, depth);
+        ASSERT_NE(image.bits, nullptr) << depth;
+        EXPECT_EQ(image.depth, depth);
+        EXPECT_EQ(image.tileDepth, depth == 32 ? 24 : depth);
         EXPECT_EQ(image.stride % 4, 0);
-        EXPECT_EQ(image.stride, dibStride(33, c.storeDepth));
+        EXPECT_EQ(image.stride, dibStride(33, depth));
         EXPECT_FALSE(image.hasMask);
         EXPECT_EQ(image.mask, nullptr);
         for (int32_t y = 0; y < 5; ++y)
             for (int32_t x = 0; x < 33; ++x) ASSERT_EQ(storedAt(image, x, y), 0u);
         EXPECT_TRUE(image.isOpaque(0, 0));
     }
-    // A picture image keeps 32 bits.
-    OffscreenImage picture(host().newPicture(4, 4, 32), 32, true);
-    EXPECT_EQ(picture.depth, 32);
-    EXPECT_EQ(picture.stride, 16);
+}
+
+// A 32-bit picture image keeps its colours and drops the ignored fourth byte,
+// so that copies from it into 32-bit buffers store what a conversion would.
+TEST_F(ImageOffscreenTest, AThirtyTwoBitPictureImageHasItsFourthBytesClear) {
+    HostObject picture = filledPicture(5, 3, 32, [](int32_t x, int32_t y) {
+        return 0xA5000000u | static_cast<uint32_t>(x * 0x10203 + y * 0x70000);
+    });
+    for (bool withMask : {false, true}) {
+        OffscreenImage image(picture, 32, withMask);
+        EXPECT_EQ(image.depth, 32);
+        EXPECT_EQ(image.tileDepth, 32);
+        EXPECT_EQ(image.stride, 20);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 5; ++x)
+                ASSERT_EQ(storedAt(image, x, y), static_cast<uint32_t>(x * 0x10203 + y * 0x70000)) << x << ", " << y;
+    }
 }
 
 TEST_F(ImageOffscreenTest, SizesOrDepthsWithoutAStoreStillMakeAnImage) {

@@ -1,5 +1,6 @@
 // paintTile: the tile is lent to the handler through one process-wide tile
-// picture, made again only when the depth changes, and drawn back afterwards.
+// picture, made again only when the depth it is lent at changes, and drawn back
+// afterwards.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -25,6 +26,7 @@ struct HandlerLog {
     HostObject graphics = nullptr;
     int32_t xpos = 0, ypos = 0;
     uint32_t seenAtOrigin = 0;
+    int32_t lentDepth = 0;
     uint32_t paint = 0;
 };
 HandlerLog gLog;
@@ -40,6 +42,7 @@ void recordingHandler(HostObject control, HostObject graphics, int32_t xpos, int
     GdiFlush();
     reference::GdiStore& s = g->picture->store;
     gLog.seenAtOrigin = stored(s.row(0), 0, s.depth / 8);
+    gLog.lentDepth = s.depth;
     for (int32_t x = 0; x < 64; ++x) store(s.row(0), x, s.depth / 8, gLog.paint);
 }
 
@@ -53,9 +56,11 @@ void settleTileAt(RasterServices& services, int16_t depth) {
     image->paintTile(handler(), nullptr, 0, 0, 0, 0);
 }
 
+// A 32-bit image lends its tiles through a 24-bit picture, and gets back exactly
+// what the handler painted.
 TEST_F(PaintTileTest, LendsTheTileAndDrawsTheResultBack) {
     const HostObject control = host().control;
-    for (int32_t depth : {8, 16, 24}) {
+    for (int32_t depth : {8, 16, 24, 32}) {
         SCOPED_TRACE(depth);
         const auto original = [&](int32_t x, int32_t y) {
             return depth == 8 ? static_cast<uint32_t>((x + y) % 200) : static_cast<uint32_t>(x * 256 + y);
@@ -72,6 +77,7 @@ TEST_F(PaintTileTest, LendsTheTileAndDrawsTheResultBack) {
         EXPECT_EQ(gLog.ypos, -3);
         EXPECT_NE(gLog.graphics, nullptr);
         EXPECT_EQ(gLog.seenAtOrigin, original(64, 32));
+        EXPECT_EQ(gLog.lentDepth, depth == 32 ? 24 : depth);
         // The handler's top row lands on row 32 from column 64; every other pixel
         // is the image's own, copied out and back or never touched.
         for (int32_t y = 0; y < 128; ++y) {
@@ -88,6 +94,8 @@ TEST_F(PaintTileTest, MakesATilePictureOnlyWhenTheDepthChanges) {
     settleTileAt(services, 24);
     const HostObject atTwentyFour = host().lastNewPicture;
     host().calls.clear();
+    settleTileAt(services, 32);  // lent at 24 bits: the same picture
+    EXPECT_EQ(host().calls["newPicture"], 0);
 
     std::unique_ptr<OffscreenImage> eight(services.blankImage(64, 64, 8));
     std::unique_ptr<OffscreenImage> sixteen(services.blankImage(128, 64, 16));

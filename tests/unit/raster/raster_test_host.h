@@ -70,17 +70,11 @@ void store(uint8_t* row, int32_t x, int32_t bytesPerPixel, uint32_t value);
 uint32_t storedAt(const OffscreenImage& image, int32_t x, int32_t y);
 void storeAt(OffscreenImage& image, int32_t x, int32_t y, uint32_t value);
 
-// An image whose store has the depth (8, 16, 24 or 32; 32 comes from a picture,
-// as blank images stop at 24), filled by `value(x, y)`.
+// A blank image whose store has the depth (8, 16, 24 or 32), filled by `value(x, y)`.
 template <typename Fill>
 std::unique_ptr<OffscreenImage> filledImage(int32_t width, int32_t height, int32_t depth, Fill value) {
-    std::unique_ptr<OffscreenImage> image;
-    if (depth == 32) {
-        image.reset(new OffscreenImage(TestHost::get().newPicture(width, height, 32), 32, false));
-    } else {
-        image.reset(new OffscreenImage(static_cast<int16_t>(width), static_cast<int16_t>(height),
-                                       static_cast<int16_t>(depth)));
-    }
+    std::unique_ptr<OffscreenImage> image(new OffscreenImage(static_cast<int16_t>(width),
+                                                             static_cast<int16_t>(height), static_cast<int16_t>(depth)));
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) storeAt(*image, x, y, value(x, y));
     return image;
