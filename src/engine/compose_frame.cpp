@@ -9,6 +9,7 @@
 
 #include "engine/buffers.h"
 #include "engine/change_marking.h"
+#include "engine/diagnostics.h"
 #include "engine/geometry.h"
 #include "engine/scene_index.h"
 #include "host/host_routines.h"
@@ -212,6 +213,8 @@ void composeFrame(SurfaceData* surface) {
     const PointerArray& list = surface->Sprites;
 
     markChanges(surface);
+    const bool diagnosed = diagnostics::active();
+    if (diagnosed) [[unlikely]] diagnostics::beforeErase(surface);
     eraseMarked(surface);
     for (uint32_t i = 0; i < list.count; ++i) {
         SpriteData* s = at(list, i);
@@ -219,5 +222,7 @@ void composeFrame(SurfaceData* surface) {
         drawSprite(surface, s);
         s->DrawPending = 0;
     }
+    if (diagnosed) [[unlikely]] diagnostics::beforePresent(surface);
     present(surface);
+    if (diagnosed) [[unlikely]] diagnostics::afterPresent(surface);
 }
