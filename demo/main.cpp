@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "diagnostic_switches.h"
 #include "game.h"
 #include "live_view.h"
 #include "options.h"
@@ -25,6 +26,7 @@ void advanceOneMillisecond(void*) { Win32SubAdvanceTickCount(1); }
 }  // namespace
 
 int main(int argc, char** argv) {
+    demo::takeDiagnosticSwitches(argc, argv);
     demo::Options options;
     std::string error;
     if (!demo::parseOptions(argc, argv, options, error)) {
@@ -111,6 +113,7 @@ int main(int argc, char** argv) {
     }
 #endif
     std::printf("played %d frames in %.2f s\n", game.framesMade(), seconds);
+    demo::printDiagnosticLines();
     std::fflush(stdout);
 
     if (view != nullptr && options.hold) {

@@ -96,6 +96,14 @@ typedef struct tagMSG {
 
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
+typedef union tagLARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    int64_t QuadPart;
+} LARGE_INTEGER;
+
 // Messages.
 #define WM_NULL 0x0000u
 #define WM_PAINT 0x000Fu
@@ -167,6 +175,16 @@ WIN32SUB_API SHORT GetAsyncKeyState(int key);
 // KERNEL.
 WIN32SUB_API DWORD GetTickCount(void);
 WIN32SUB_API void OutputDebugStringA(const char* text);
+// The performance counter: microseconds (the frequency is 1,000,000); on the
+// manual clock, its tick count times 1000.
+WIN32SUB_API BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
+WIN32SUB_API BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
+// The process environment: one variable's value (the length copied without the
+// NUL, the size needed when the buffer is too small, 0 when unset), and the block
+// of every NAME=value string, each NUL-terminated, the block ending in an empty one.
+WIN32SUB_API DWORD GetEnvironmentVariableA(const char* name, char* buffer, DWORD size);
+WIN32SUB_API char* GetEnvironmentStringsA(void);
+WIN32SUB_API BOOL FreeEnvironmentStringsA(char* block);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,6 @@
 // GetTickCount: milliseconds from a monotonic clock, or from a manual clock that
-// tests set and advance (wrapping modulo 2^32) with an optional hook run on each read.
+// tests set and advance (wrapping modulo 2^32) with an optional hook run on each read;
+// QueryPerformanceCounter from the same clocks, in microseconds.
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -51,6 +52,25 @@ DWORD GetTickCount(void) {
     }
     if (hook != nullptr) hook(context);
     return c.ticks.load();
+}
+
+// Microseconds of the monotonic clock, or the manual clock's milliseconds times 1000.
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
+    if (count == nullptr) return FALSE;
+    ManualClock& c = tickClock();
+    if (c.manual.load()) {
+        count->QuadPart = int64_t{c.ticks.load()} * 1000;
+        return TRUE;
+    }
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    count->QuadPart = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+    return TRUE;
+}
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    if (frequency == nullptr) return FALSE;
+    frequency->QuadPart = 1000000;
+    return TRUE;
 }
 
 // Switches between the monotonic clock and the manual one.

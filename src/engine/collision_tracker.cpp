@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/diagnostics.h"
 #include "engine/sprites_collide.h"
 #include "host/host_routines.h"
 
@@ -101,7 +102,11 @@ void CollisionTracker::checkCollisions(void* handler) {
     for (uint32_t k = 0; k < n; ++k) host::TARNUnlockObject(entryAt(list.items, k)->HostObject);
     list.count = 0;  // the list holds no reference any more
     nestedList.release();
-    if (--depth_ == 0 && released_) delete this;
+    if (--depth_ > 0) return;
+    if (diagnostics::active()) [[unlikely]]
+        diagnostics::noteCollisions(owner, counts_.considered, counts_.compared, counts_.raised);
+    counts_ = PairCounts{};
+    if (released_) delete this;
 }
 
 void CollisionTracker::testPairs(void* const* entries, uint32_t n, CollisionBroadPhase& broad,
@@ -114,12 +119,15 @@ void CollisionTracker::testPairs(void* const* entries, uint32_t n, CollisionBroa
         SpriteData* a = entryAt(entries, i);
         const int32_t groupA = a->Group;  // read once: used for all of A's pairs
         if (groupA == 0 || a->CachedImage == nullptr) continue;
+        counts_.considered += i;
         broad.startTurn(i);
         uint32_t j;
         while (broad.next(&j)) {
             SpriteData* b = entryAt(entries, j);
             if (b->CachedImage == nullptr || !groupsMayCollide(groupA, b->Group)) continue;
+            ++counts_.compared;
             if (!spritesCollide(a, b)) continue;
+            ++counts_.raised;
             handler(owner->Control, a->HostObject, b->HostObject);
             if (released_) return;  // the surface closed: touch nothing more
             broad.handlerCalled();
@@ -133,10 +141,13 @@ void CollisionTracker::testEveryPair(void* const* entries, uint32_t n, Handler h
         SpriteData* a = entryAt(entries, i);
         const int32_t groupA = a->Group;
         if (groupA == 0 || a->CachedImage == nullptr) continue;
+        counts_.considered += i;
         for (uint32_t j = i; j-- > 0;) {
             SpriteData* b = entryAt(entries, j);
             if (b->CachedImage == nullptr || !groupsMayCollide(groupA, b->Group)) continue;
+            ++counts_.compared;
             if (!spritesCollide(a, b)) continue;
+            ++counts_.raised;
             handler(owner->Control, a->HostObject, b->HostObject);
             if (released_) return;
             if (a->CachedImage == nullptr) break;

@@ -41,6 +41,12 @@ private:
     // the list cannot hold them (nothing is then locked).
     bool takeSnapshot(PointerArray& list);
 
+    // Pairs considered, pairs whose masks were compared and events raised, for the
+    // statistics; handed on and cleared when the outermost check ends.
+    struct PairCounts {
+        uint64_t considered = 0, compared = 0, raised = 0;
+    };
+    PairCounts counts_;
     CollisionBroadPhase broad_;  // the outermost check's, kept between checks
     uint32_t depth_ = 0;         // checks running (a handler may run another one)
     bool released_ = false;      // release() came during a check; deleted when it unwinds

@@ -10,6 +10,7 @@
 
 #include "engine/buffers.h"
 #include "engine/change_marking.h"
+#include "engine/diagnostics.h"
 #include "engine/geometry.h"
 #include "engine/scene_index.h"
 #include "host/host_routines.h"
@@ -290,6 +291,8 @@ void composeFrame(SurfaceData* surface) {
 
     for (uint32_t i = 0; i < list.count; ++i) at(list, i)->DrawWhole = at(list, i)->DrawPending;
     markChanges(surface);
+    const bool diagnosed = diagnostics::active();
+    if (diagnosed) [[unlikely]] diagnostics::beforeErase(surface);
     const bool clip = gatherDamage(surface);
     eraseMarked(surface);
     for (uint32_t i = 0; i < list.count; ++i) {
@@ -303,5 +306,7 @@ void composeFrame(SurfaceData* surface) {
         s->DrawPending = 0;
         s->DrawWhole = 0;
     }
+    if (diagnosed) [[unlikely]] diagnostics::beforePresent(surface);
     present(surface);
+    if (diagnosed) [[unlikely]] diagnostics::afterPresent(surface);
 }

@@ -5,6 +5,7 @@
 #include "engine/buffers.h"
 #include "engine/collision_tracker.h"
 #include "engine/compose_frame.h"
+#include "engine/diagnostics.h"
 #include "host/host_routines.h"
 #include "host/wrapping.h"
 #include "platform_api.h"
@@ -21,15 +22,20 @@ void frameStep(SurfaceData* surface) {
     if (handler != nullptr) reinterpret_cast<NextFrameHandler>(handler)(surface->Control);
 }
 
-// The rest of a frame is skipped once a handler has closed the surface.
+// The rest of a frame is skipped once a handler has closed the surface. The
+// timer measures the phases only with the statistics on.
 void performFrame(SurfaceData* surface) {
+    diagnostics::FrameTimer timer(surface);
     frameStep(surface);
+    timer.lap(diagnostics::kStepPhase);
     if (surface->Closed) return;
     if (CollisionTracker* tracker = surface->Collisions) {
         tracker->checkCollisions(surfaceEventHandler(surface->Control, SurfaceEvent::Collision));
+        timer.lap(diagnostics::kCollisionPhase);
         if (surface->Closed) return;
     }
     if (surface->ScreenBuffer != nullptr) composeFrame(surface);
+    timer.lap(diagnostics::kCompositionPhase);
 }
 
 // Frame pacing on the millisecond tick count.

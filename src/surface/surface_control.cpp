@@ -8,6 +8,7 @@
 
 #include "engine/buffers.h"
 #include "engine/collision_tracker.h"
+#include "engine/diagnostics.h"
 #include "engine/picture_cache.h"
 #include "host/host_routines.h"
 #include "host/records.h"
@@ -105,6 +106,7 @@ extern "C" void surfaceCloseHook(HostObject control) noexcept {
     }
     releasePictureCache(surface);
     surface->Sprites.release();
+    diagnostics::releaseSurface(surface);
 }
 
 // The Depth setter: any value maps to one of the supported depths 0, 8, 16, 32.

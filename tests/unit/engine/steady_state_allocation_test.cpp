@@ -23,6 +23,7 @@
 #include "engine/compose_frame.h"
 #include "engine/geometry.h"
 #include "engine/collision_tracker.h"
+#include "engine/diagnostics.h"
 #include "engine/compose_frame.h"
 #include "host/host_routines.h"
 #include "host/records.h"
@@ -224,7 +225,19 @@ void* resolve(const char* name) {
 struct FrameCase {
     const char* name;
     int32_t scrollX, scrollY;
+    bool diagnosed = false;  // every diagnostic switch on
 };
+
+// The diagnostics' lines: statistics, and any self-check report.
+struct DiagnosticLines {
+    long stats = 0;
+    std::string check;
+};
+void noteLine(const char* line, void* context) {
+    auto* lines = static_cast<DiagnosticLines*>(context);
+    if (std::string_view(line).starts_with("SpriteSurface stats")) ++lines->stats;
+    else if (lines->check.empty()) lines->check = line;  // kept before counting starts
+}
 
 void PrintTo(const FrameCase& c, std::ostream* out) {
     *out << c.name;
@@ -283,6 +296,10 @@ protected:
         scene.scrollY = GetParam().scrollY;
         rebuildBuffers(&surface);
         ASSERT_NE(surface.ScreenBuffer, nullptr);
+        if (GetParam().diagnosed) {
+            diagnostics::setSink(&noteLine, &diagnosticLines);
+            diagnostics::setSwitches({.stats = true, .overlay = true, .check = true});
+        }
 #if defined(__linux__)
         preparePlatformRanges();
 #endif
@@ -291,6 +308,9 @@ protected:
     void TearDown() override {
         gLog.counting = false;
         SurfaceData& surface = scene.surface;
+        diagnostics::setSwitches({});
+        diagnostics::setSink(nullptr, nullptr);
+        diagnostics::releaseSurface(&surface);
         CollisionTracker::release(surface.Collisions);
         delete surface.ScreenBuffer;
         delete surface.TileBuffer;
@@ -336,6 +356,7 @@ protected:
     }
 
     Scene scene;
+    DiagnosticLines diagnosticLines;
 };
 
 TEST_P(SteadyStateAllocationTest, FramesAllocateNothing) {
@@ -358,10 +379,16 @@ TEST_P(SteadyStateAllocationTest, FramesAllocateNothing) {
     EXPECT_EQ(gLog.library, 0) << gLog.library << " allocations in 300 frames (" << gLog.platform
                                << " more inside the platform stand-in); the first one's return addresses:"
                                << firstStack();
+    if (GetParam().diagnosed) {
+        EXPECT_EQ(diagnosticLines.stats, 360 / 60);
+        EXPECT_EQ(diagnosticLines.check, "");  // the self-check finds this seeded scene right
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, SteadyStateAllocationTest,
-                         ::testing::Values(FrameCase{"Moving", 0, 0}, FrameCase{"MovingAndScrolling", 5, -3}),
+                         ::testing::Values(FrameCase{"Moving", 0, 0}, FrameCase{"MovingAndScrolling", 5, -3},
+                                           FrameCase{"MovingDiagnosed", 0, 0, true},
+                                           FrameCase{"MovingAndScrollingDiagnosed", 5, -3, true}),
                          [](const ::testing::TestParamInfo<FrameCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,0 +1,470 @@
+// Diagnostics: the switches, the per-surface records and the three reports.
+// Lines are built in fixed buffers, and a record's storage only grows, so a
+// diagnosed steady state allocates nothing.
+#include "engine/diagnostics.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <new>
+#include <vector>
+
+#include "engine/geometry.h"
+#include "engine/picture_cache.h"
+#include "host/host_routines.h"
+#include "raster/offscreen_image.h"
+#include "raster/pixel_rows.h"
+#include "raster/raster_services.h"
+#include "raster/window_target.h"
+#include "sprite/sprite_data.h"
+
+namespace diagnostics {
+
+bool gActive = false;
+bool gStats = false;
+
+namespace {
+
+Switches gSwitches;
+Sink gSink = nullptr;
+void* gSinkContext = nullptr;
+bool gSkipDraw = false;
+int64_t gFrequency = 1;
+
+constexpr int kStatsFrames = 60;
+
+// Statistics since the last line.
+struct Stats {
+    int32_t frames = 0;
+    int64_t ticks[kPhaseCount] = {};
+    uint64_t windowCopies = 0, cellsCopied = 0, erased = 0, drawn = 0;
+    uint64_t boxTested = 0, pixelTested = 0, events = 0;
+};
+
+// One surface's diagnostics.
+struct Record {
+    SurfaceData* surface = nullptr;
+    Stats stats;
+    // The cells the presentation copies, taken before it clears them.
+    std::vector<uint8_t> cells;
+    bool allCells = false;
+    // The overlay: its colour in the ScreenBuffer's format, an image of it, and
+    // the picture cache it was chosen against.
+    OffscreenImage* overlay = nullptr;
+    uint32_t overlayPixel = 0;
+    uintptr_t picturesSeen = 0;
+    bool overlayChosen = false;
+    std::vector<uint8_t> row;
+    // The check's fresh composition, and whether it has reported.
+    OffscreenImage* fresh = nullptr;
+    bool reported = false;
+};
+
+std::vector<Record*> gRecords;
+Record* gLast = nullptr;  // the record found last
+
+// Writes one line.
+void emit(const char* line) {
+    OutputDebugStringA(line);
+    if (gSink != nullptr) gSink(line, gSinkContext);
+}
+
+// Appends printf-style text to a fixed buffer, truncating.
+void append(char* buffer, size_t size, const char* format, ...) {
+    const size_t used = std::strlen(buffer);
+    if (used + 1 >= size) return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer + used, size - used, format, args);
+    va_end(args);
+}
+
+// "x,y wxh" of the surface's control.
+void appendBounds(char* buffer, size_t size, const SurfaceData* surface) {
+    HostRect bounds{};
+    host::GetControlBounds(surface->Control, &bounds);
+    append(buffer, size, "surface %d,%d %dx%d", bounds.left, bounds.top, int32_t{bounds.right} - bounds.left,
+           int32_t{bounds.bottom} - bounds.top);
+}
+
+// The surface's record; made when `make` (and the surface is open), else null.
+Record* recordOf(SurfaceData* surface, bool make) {
+    if (gLast != nullptr && gLast->surface == surface) return gLast;
+    for (Record* r : gRecords)
+        if (r->surface == surface) return gLast = r;
+    if (!make || surface->Closed) return nullptr;
+    auto* record = new (std::nothrow) Record;
+    if (record == nullptr) return nullptr;
+    record->surface = surface;
+    try {
+        gRecords.push_back(record);
+    } catch (...) {
+        delete record;
+        return nullptr;
+    }
+    return gLast = record;
+}
+
+void forget(Record* record) {
+    if (gLast == record) gLast = nullptr;
+    delete record->overlay;
+    delete record->fresh;
+    gRecords.erase(std::find(gRecords.begin(), gRecords.end(), record));
+    delete record;
+}
+
+// "1" turns a switch on; "0" or empty leaves it off; false for anything else.
+bool parseSwitch(const char* value, bool* on) {
+    if (std::strcmp(value, "1") == 0) *on = true;
+    else if (std::strcmp(value, "0") == 0 || *value == '\0') *on = false;
+    else return false;
+    return true;
+}
+
+void writeStats(Record& r) {
+    const Stats& t = r.stats;
+    char line[512] = "SpriteSurface stats: ";
+    appendBounds(line, sizeof line, r.surface);
+    const double perFrame = 1e6 / static_cast<double>(gFrequency) / t.frames;  // microseconds per tick and frame
+    const auto n = [](uint64_t v) { return static_cast<unsigned long long>(v); };
+    append(line, sizeof line,
+           ": %d frames; per frame step %.1f us, collisions %.1f us, composition %.1f us; "
+           "%llu window copies, %llu cells copied; %llu sprites erased, %llu drawn; "
+           "%llu pairs box-tested, %llu pixel-tested, %llu Collision events\n",
+           t.frames, t.ticks[kStepPhase] * perFrame, t.ticks[kCollisionPhase] * perFrame,
+           t.ticks[kCompositionPhase] * perFrame, n(t.windowCopies), n(t.cellsCopied), n(t.erased), n(t.drawn),
+           n(t.boxTested), n(t.pixelTested), n(t.events));
+    emit(line);
+    r.stats = Stats{};
+}
+
+// The overlay: a colour that no sprite's picture shows, taken from a few
+// candidates, compared in the ScreenBuffer's format.
+constexpr COLORREF kOverlayCandidates[] = {RGB(255, 0, 255), RGB(0, 255, 0),   RGB(0, 255, 255),
+                                           RGB(255, 255, 0), RGB(255, 0, 0),   RGB(0, 0, 255),
+                                           RGB(255, 102, 0), RGB(102, 0, 255)};
+
+// The colour in the format's pixel, as its bytes read little-endian.
+uint32_t pixelOf(COLORREF colour, const PixelFormat* format) {
+    const uint8_t bgrx[4] = {GetBValue(colour), GetGValue(colour), GetRValue(colour), 0};
+    uint8_t out[4] = {};
+    pixelFormatFor(32)->copyTo[format->slot](bgrx, out, 1);
+    uint32_t value = 0;
+    std::memcpy(&value, out, static_cast<size_t>(format->bytesPerPixel));
+    return value;
+}
+
+// Which candidates some cached picture shows, as bits. Transparent pixels hold 0
+// in the store, which no candidate is.
+uint32_t candidatesUsed(Record& r, const PixelFormat* format) {
+    uint32_t used = 0;
+    uint32_t values[std::size(kOverlayCandidates)];
+    for (size_t c = 0; c < std::size(kOverlayCandidates); ++c) values[c] = pixelOf(kOverlayCandidates[c], format);
+    const PointerArray& pictures = r.surface->Pictures;
+    const auto bytes = static_cast<size_t>(format->bytesPerPixel);
+    for (uint32_t k = 0; k < pictures.count; ++k) {
+        const OffscreenImage* image = static_cast<const PictureCacheEntry*>(pictures[k])->image;
+        if (image == nullptr || image->bits == nullptr || image->format == nullptr) continue;
+        const size_t need = static_cast<size_t>(image->width) * bytes;
+        if (r.row.size() < need) r.row.resize(need);
+        for (int32_t y = 0; y < image->height; ++y) {
+            image->format->copyTo[format->slot](image->row(y), r.row.data(), image->width);
+            for (int32_t x = 0; x < image->width; ++x) {
+                uint32_t value = 0;
+                std::memcpy(&value, r.row.data() + static_cast<size_t>(x) * bytes, bytes);
+                for (size_t c = 0; c < std::size(kOverlayCandidates); ++c)
+                    if (value == values[c]) used |= 1u << c;
+            }
+        }
+    }
+    return used;
+}
+
+// A value that changes when the picture cache gains or loses an image.
+uintptr_t picturesSignature(const SurfaceData* surface) {
+    uintptr_t signature = surface->Pictures.count;
+    for (uint32_t k = 0; k < surface->Pictures.count; ++k)
+        signature = signature * 31 + reinterpret_cast<uintptr_t>(
+                                         static_cast<const PictureCacheEntry*>(surface->Pictures[k])->image);
+    return signature;
+}
+
+// The overlay image in the ScreenBuffer's format and a colour no sprite uses;
+// null when it cannot be had.
+OffscreenImage* overlayImage(Record& r, const OffscreenImage* screen) {
+    const uintptr_t signature = picturesSignature(r.surface);
+    if (r.overlay != nullptr && r.overlay->depth == screen->depth && r.overlayChosen && signature == r.picturesSeen)
+        return r.overlay;
+    if (r.overlay == nullptr || r.overlay->depth != screen->depth) {
+        delete r.overlay;
+        r.overlay = r.surface->Raster->blankImage(kCellSize, kCellSize, static_cast<int16_t>(screen->depth));
+        if (r.overlay == nullptr || r.overlay->bits == nullptr || r.overlay->depth != screen->depth) return nullptr;
+    }
+    const uint32_t used = candidatesUsed(r, screen->format);
+    size_t pick = std::size(kOverlayCandidates) - 1;
+    for (size_t c = 0; c < std::size(kOverlayCandidates); ++c)
+        if ((used & (1u << c)) == 0) {
+            pick = c;
+            break;
+        }
+    r.overlayPixel = pixelOf(kOverlayCandidates[pick], screen->format);
+    const auto bytes = static_cast<size_t>(screen->format->bytesPerPixel);
+    for (int32_t y = 0; y < r.overlay->height; ++y)
+        for (int32_t x = 0; x < r.overlay->width; ++x)
+            std::memcpy(r.overlay->row(y) + static_cast<size_t>(x) * bytes, &r.overlayPixel, bytes);
+    r.picturesSeen = signature;
+    r.overlayChosen = true;
+    return r.overlay;
+}
+
+// Outlines one copied rectangle of the window, one pixel wide.
+void outline(SurfaceData* surface, const OffscreenImage* overlay, const WindowTarget& target, int32_t x, int32_t y,
+             int32_t w, int32_t h) {
+    RasterServices* raster = surface->Raster;
+    raster->copyToWindow(overlay, 0, 0, w, 1, &target, x, y);
+    raster->copyToWindow(overlay, 0, 0, w, 1, &target, x, y + h - 1);
+    raster->copyToWindow(overlay, 0, 0, 1, h, &target, x, y);
+    raster->copyToWindow(overlay, 0, 0, 1, h, &target, x + w - 1, y);
+}
+
+// Counts what the presentation copied, as it copies it, and outlines each cell.
+void countAndOutline(Record& r, const OffscreenImage* screen) {
+    SurfaceData* surface = r.surface;
+    const WindowTarget target = WindowTarget::capture(surface->Control);
+    const int32_t width = std::min(target.width, screen->width);
+    const int32_t height = std::min(target.height, screen->height);
+    const OffscreenImage* overlay =
+        gSwitches.overlay && screen->bits != nullptr && screen->format != nullptr ? overlayImage(r, screen) : nullptr;
+    if (r.allCells && width > 0 && height > 0) ++r.stats.windowCopies;
+    const int32_t columns = surface->GridColumns, rows = surface->GridRows;
+    for (int32_t j = 0; j < rows; ++j)
+        for (int32_t i = 0; i < columns; ++i) {
+            if (!r.allCells && !r.cells[static_cast<size_t>(j) * columns + i]) continue;
+            const int32_t x = i * kCellSize, y = j * kCellSize;
+            const int32_t w = std::min(kCellSize, width - x), h = std::min(kCellSize, height - y);
+            if (w <= 0 || h <= 0) continue;
+            ++r.stats.cellsCopied;
+            if (!r.allCells) ++r.stats.windowCopies;
+            if (overlay != nullptr) outline(surface, overlay, target, x, y, w, h);
+        }
+}
+
+// True where the specified marking lets the ScreenBuffer differ from a fresh
+// composition: two visible sprites of equal Priority cover the pixel. A moving
+// sprite is not followed by an equal-priority sprite that it newly overlaps, so
+// it covers that one even where the other stands later in the list.
+bool equalPriorityOverlap(const SurfaceData* surface, int32_t x, int32_t y) {
+    const PointerArray& list = surface->Sprites;
+    const SpriteData* previous = nullptr;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        const auto* s = static_cast<const SpriteData*>(list[i]);
+        if (!s->Visible || s->CachedImage == nullptr) continue;
+        const int64_t sx = int64_t{s->X} - surface->ScrollX, sy = int64_t{s->Y} - surface->ScrollY;
+        if (x < sx || y < sy || x >= sx + spriteWidth(s) || y >= sy + spriteHeight(s)) continue;
+        if (previous != nullptr && previous->Priority == s->Priority) return true;
+        previous = s;
+    }
+    return false;
+}
+
+// The reported pixel's value, its bytes read little-endian.
+uint32_t pixelAt(const OffscreenImage* image, int32_t x, int32_t y) {
+    uint32_t value = 0;
+    const auto bytes = static_cast<size_t>(image->bytesPerPixel());
+    std::memcpy(&value, image->row(y) + static_cast<size_t>(x) * bytes, bytes);
+    return value;
+}
+
+void report(Record& r, const OffscreenImage* screen, int32_t x, int32_t y) {
+    SurfaceData* surface = r.surface;
+    char line[768] = "SpriteSurface check: ";
+    appendBounds(line, sizeof line, surface);
+    const int digits = screen->bytesPerPixel() * 2;
+    append(line, sizeof line,
+           ": the ScreenBuffer differs from a fresh composition in cell %d,%d at pixel %d,%d "
+           "(%0*X, fresh %0*X); sprites there:",
+           x / kCellSize, y / kCellSize, x, y, digits, pixelAt(screen, x, y), digits, pixelAt(r.fresh, x, y));
+    const PointerArray& list = surface->Sprites;
+    int listed = 0;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        const auto* s = static_cast<const SpriteData*>(list[i]);
+        const int64_t sx = int64_t{s->X} - surface->ScrollX, sy = int64_t{s->Y} - surface->ScrollY;
+        if (x < sx || y < sy || x >= sx + spriteWidth(s) || y >= sy + spriteHeight(s)) continue;
+        if (listed++ == 8) {
+            append(line, sizeof line, " ...");
+            break;
+        }
+        append(line, sizeof line, "%s #%u priority %d at %d,%d", listed > 1 ? "," : "", i, s->Priority, s->X, s->Y);
+    }
+    if (listed == 0) append(line, sizeof line, " none");
+    append(line, sizeof line, "\n");
+    emit(line);
+    r.reported = true;
+}
+
+// Composes the scene afresh into the record's scratch image and reports the
+// first pixel that differs from the ScreenBuffer (once per surface).
+void check(Record& r, const OffscreenImage* screen) {
+    SurfaceData* surface = r.surface;
+    if (r.reported || screen->bits == nullptr || surface->TileBuffer == nullptr) return;
+    if (r.fresh == nullptr || r.fresh->width != screen->width || r.fresh->height != screen->height ||
+        r.fresh->depth != screen->depth) {
+        delete r.fresh;
+        r.fresh = surface->Raster->blankImage(static_cast<int16_t>(screen->width), static_cast<int16_t>(screen->height),
+                                              static_cast<int16_t>(screen->depth));
+        if (r.fresh == nullptr || r.fresh->bits == nullptr || r.fresh->depth != screen->depth) return;
+    }
+    RasterServices* raster = surface->Raster;
+    raster->maskedCopy(surface->TileBuffer, surface->TileOriginX, surface->TileOriginY, screen->width, screen->height,
+                       r.fresh, 0, 0);
+    const PointerArray& list = surface->Sprites;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        const auto* s = static_cast<const SpriteData*>(list[i]);
+        if (!s->Visible || s->CachedImage == nullptr) continue;
+        const int64_t sx = int64_t{s->X} - surface->ScrollX, sy = int64_t{s->Y} - surface->ScrollY;
+        if (!fits32(sx) || !fits32(sy)) continue;
+        raster->maskedCopy(s->CachedImage, 0, 0, spriteWidth(s), spriteHeight(s), r.fresh, static_cast<int32_t>(sx),
+                           static_cast<int32_t>(sy));
+    }
+    const auto bytes = static_cast<size_t>(screen->bytesPerPixel());
+    const size_t rowBytes = static_cast<size_t>(screen->width) * bytes;
+    for (int32_t y = 0; y < screen->height; ++y) {
+        const uint8_t* a = screen->row(y);
+        const uint8_t* b = r.fresh->row(y);
+        if (std::memcmp(a, b, rowBytes) == 0) continue;
+        for (int32_t x = 0; x < screen->width; ++x) {
+            if (std::memcmp(a + x * bytes, b + x * bytes, bytes) == 0) continue;
+            if (equalPriorityOverlap(surface, x, y)) continue;
+            report(r, screen, x, y);
+            return;
+        }
+    }
+}
+
+// Reads the switches from one variable; false when it is not understood.
+bool readVariable(const char* name, const char* value, Switches& switches) {
+    if (std::strcmp(name, "SPRITESURFACE_STATS") == 0) return parseSwitch(value, &switches.stats);
+    if (std::strcmp(name, "SPRITESURFACE_OVERLAY") == 0) return parseSwitch(value, &switches.overlay);
+    if (std::strcmp(name, "SPRITESURFACE_CHECK") == 0) return parseSwitch(value, &switches.check);
+    return false;
+}
+
+}  // namespace
+
+void setSwitches(Switches switches) {
+    gSwitches = switches;
+    gStats = switches.stats;
+    gActive = switches.stats || switches.overlay || switches.check;
+    LARGE_INTEGER frequency;
+    if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0) gFrequency = frequency.QuadPart;
+}
+
+Switches switches() { return gSwitches; }
+
+void setSink(Sink sink, void* context) {
+    gSink = sink;
+    gSinkContext = context;
+}
+
+void plantSkippedDraw() { gSkipDraw = true; }
+
+// Names are matched exactly (the environment's case); a variable given twice
+// counts once, as its first value.
+void readEnvironmentBlock(const char* block) {
+    static constexpr char kPrefix[] = "SPRITESURFACE_";
+    Switches switches;
+    char rejected[512] = "";
+    for (const char* entry = block; entry != nullptr && *entry != '\0'; entry += std::strlen(entry) + 1) {
+        if (std::strncmp(entry, kPrefix, sizeof kPrefix - 1) != 0) continue;
+        const char* equals = std::strchr(entry, '=');
+        char name[64] = "";
+        if (equals != nullptr && static_cast<size_t>(equals - entry) < sizeof name)
+            std::memcpy(name, entry, static_cast<size_t>(equals - entry));
+        if (equals != nullptr && readVariable(name, equals + 1, switches)) continue;
+        append(rejected, sizeof rejected, "%s%s", rejected[0] != '\0' ? ", " : "", entry);
+    }
+    setSwitches(switches);
+    if (rejected[0] == '\0') return;
+    char line[768] = "SpriteSurface diagnostics: not understood: ";
+    append(line, sizeof line,
+           "%s; understood: SPRITESURFACE_STATS, SPRITESURFACE_OVERLAY and SPRITESURFACE_CHECK, "
+           "each 1 (on) or 0 (off)\n",
+           rejected);
+    emit(line);
+}
+
+void readEnvironment() {
+    char* block = GetEnvironmentStringsA();
+    readEnvironmentBlock(block);
+    if (block != nullptr) FreeEnvironmentStringsA(block);
+}
+
+void recordFrame(SurfaceData* surface, const int64_t ticks[kPhaseCount]) {
+    Record* r = recordOf(surface, true);
+    if (r == nullptr) return;
+    for (int p = 0; p < kPhaseCount; ++p) r->stats.ticks[p] += ticks[p];
+    if (++r->stats.frames == kStatsFrames) writeStats(*r);
+}
+
+void beforeErase(SurfaceData* surface) {
+    const PointerArray& list = surface->Sprites;
+    if (gSkipDraw) {
+        for (uint32_t i = 0; i < list.count; ++i) {
+            auto* s = static_cast<SpriteData*>(list[i]);
+            if (!s->DrawPending || !s->Visible || s->CachedImage == nullptr) continue;
+            s->DrawPending = 0;
+            gSkipDraw = false;
+            break;
+        }
+    }
+    if (!gStats) return;
+    Record* r = recordOf(surface, true);
+    if (r == nullptr) return;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        const auto* s = static_cast<const SpriteData*>(list[i]);
+        r->stats.erased += s->ErasePending;
+        r->stats.drawn += s->DrawPending;
+    }
+}
+
+// Present copies everything when the grid is missing, empty or all set.
+void beforePresent(SurfaceData* surface) {
+    Record* r = recordOf(surface, true);
+    if (r == nullptr) return;
+    const size_t count = static_cast<size_t>(surface->GridColumns) * static_cast<size_t>(surface->GridRows);
+    const uint8_t* cells = surface->GridCells;
+    r->allCells = cells == nullptr || count == 0 || std::memchr(cells, 0, count) == nullptr;
+    if (r->allCells) return;
+    try {
+        if (r->cells.size() < count) r->cells.resize(count);
+    } catch (...) {
+        return;  // afterPresent finds the copy too short and does nothing
+    }
+    std::memcpy(r->cells.data(), cells, count);
+}
+
+void afterPresent(SurfaceData* surface) {
+    Record* r = recordOf(surface, false);
+    const OffscreenImage* screen = surface->ScreenBuffer;
+    if (r == nullptr || screen == nullptr || surface->Raster == nullptr) return;
+    if (!r->allCells && r->cells.size() < static_cast<size_t>(surface->GridColumns) * surface->GridRows) return;
+    countAndOutline(*r, screen);
+    if (gSwitches.check) check(*r, screen);
+}
+
+void noteCollisions(SurfaceData* surface, uint64_t boxTested, uint64_t pixelTested, uint64_t events) {
+    if (!gStats) return;
+    Record* r = recordOf(surface, true);
+    if (r == nullptr) return;
+    r->stats.boxTested += boxTested;
+    r->stats.pixelTested += pixelTested;
+    r->stats.events += events;
+}
+
+void releaseSurface(SurfaceData* surface) {
+    if (Record* r = recordOf(surface, false)) forget(r);
+}
+
+}  // namespace diagnostics

@@ -1,0 +1,99 @@
+// Diagnostics through the host and the loaded plug-in, switched on from the
+// process environment before the plug-in's entry point runs. The overlay's pixels
+// are checked on every platform; the exact debug text only on the stand-in,
+// whose control API captures it (a Windows program reads none of its own).
+#include <cstdlib>
+#include <string>
+
+#include "plugin_test.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+using standin::HostObject;
+
+// Sets (or, with null, removes) a variable of this process's environment.
+void setVariable(const char* name, const char* value) {
+#ifdef _WIN32
+    SetEnvironmentVariableA(name, value);
+#else
+    if (value != nullptr) setenv(name, value, 1);
+    else unsetenv(name);
+#endif
+}
+
+class DiagnosticsTest : public PluginTest {
+protected:
+    // Sets the variables and starts the plug-in afresh, which reads them.
+    void startWith(std::initializer_list<std::pair<const char*, const char*>> variables) {
+        for (const auto& [name, value] : variables) setVariable(name, value);
+        host.reset();
+        ASSERT_TRUE(host.loadPlugin()) << host.lifetimeReport().text();
+    }
+    void TearDown() override {
+        for (const char* name : {"SPRITESURFACE_STATS", "SPRITESURFACE_OVERLAY", "SPRITESURFACE_CHECK",
+                                 "SPRITESURFACE_COLOUR"})
+            setVariable(name, nullptr);
+        PluginTest::TearDown();
+    }
+};
+
+TEST_F(DiagnosticsTest, OverlayOutlinesCopiedCellsInTheWindowAndARedrawClearsThem) {
+    startWith({{"SPRITESURFACE_OVERLAY", "1"}});
+    const HostObject control = makeSurface(300, 150);
+    host.setInteger(control, "Depth", 32);
+    host.setPicture(control, "Backdrop", makePicture(64, 64, 0x336699));
+    const HostObject sprite = own(host.call<HostObject>(control, "NewSprite", makePicture(20, 20, 0xC00000), 10, 10));
+    host.call(control, "Update");    // copies, and outlines, every cell
+    host.redrawControl(control);     // the ScreenBuffer alone again
+    host.setInteger(sprite, "X", 150);  // cells 0,0 and 1,0 copied
+    host.call(control, "Update");
+    const standin::Window* window = windowOf(control);
+    const uint32_t magenta = 0xFF00FF;
+    EXPECT_EQ(window->pixel(0, 0), magenta);
+    EXPECT_EQ(window->pixel(255, 127), magenta);
+    EXPECT_EQ(window->pixel(128, 60), magenta);
+    EXPECT_EQ(window->pixel(256, 0), 0x336699u);  // cell 2,0 was not copied
+    EXPECT_EQ(window->pixel(0, 128), 0x336699u);
+    EXPECT_EQ(window->pixel(150, 10), 0xC00000u);
+    // The redraw hook shows the ScreenBuffer, which never had the outline.
+    host.redrawControl(control);
+    EXPECT_EQ(window->pixel(0, 0), 0x336699u);
+    EXPECT_EQ(window->pixel(128, 60), 0x336699u);
+    host.call(sprite, "Close");
+}
+
+#ifndef _WIN32
+TEST_F(DiagnosticsTest, StatisticsTimeEachPhaseOnTheManualClock) {
+    startWith({{"SPRITESURFACE_STATS", "1"}});
+    Win32SubUseManualClock(TRUE);
+    const HostObject control = makeSurface(200, 100, 5, 7, 300, 200);
+    // Each NextFrame takes 2 ms of the manual clock; nothing else moves it.
+    host.onNextFrame(control, [](HostObject) { Win32SubAdvanceTickCount(2); });
+    Win32SubClearDebugText();
+    for (int k = 0; k < 60; ++k) host.call(control, "Update");
+    Win32SubUseManualClock(FALSE);
+    EXPECT_STREQ(Win32SubDebugText(),
+                 "SpriteSurface stats: surface 5,7 200x100: 60 frames; per frame step 2000.0 us, collisions 0.0 us, "
+                 "composition 0.0 us; 1 window copies, 2 cells copied; 0 sprites erased, 0 drawn; "
+                 "0 pairs box-tested, 0 pixel-tested, 0 Collision events\n");
+}
+
+TEST_F(DiagnosticsTest, AnUnknownVariableOrValueGivesOneLineAndChangesNothing) {
+    Win32SubClearDebugText();
+    startWith({{"SPRITESURFACE_COLOUR", "1"}, {"SPRITESURFACE_STATS", "on"}});
+    EXPECT_STREQ(Win32SubDebugText(),
+                 "SpriteSurface diagnostics: not understood: SPRITESURFACE_COLOUR=1, SPRITESURFACE_STATS=on; "
+                 "understood: SPRITESURFACE_STATS, SPRITESURFACE_OVERLAY and SPRITESURFACE_CHECK, each 1 (on) or 0 "
+                 "(off)\n");
+    Win32SubClearDebugText();
+    const HostObject control = makeSurface();
+    for (int k = 0; k < 60; ++k) host.call(control, "Update");
+    EXPECT_STREQ(Win32SubDebugText(), "");
+}
+#endif
+
+}  // namespace
