@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     demo::Options options;
     std::string error;
     if (!demo::parseOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "demo: %s\n%s", error.c_str(), demo::usageText());
+        std::fprintf(stderr, "demo: %s (demo --help lists the options)\n", error.c_str());
         return 2;
     }
     if (options.help) {
