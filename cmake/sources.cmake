@@ -4,8 +4,14 @@ function(glob_sources out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# Registers one test program with CTest; cross builds run it through the emulator.
+# Registers each case of a GoogleTest program with CTest, so that ctest lists and
+# picks single cases. The cases are listed when ctest starts (cross builds run the
+# program through the emulator), not at build time, so a slow emulator start
+# cannot break the build.
+include(GoogleTest)
 function(add_test_program name)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 300
+    PROPERTIES TIMEOUT 300)
 endfunction()

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 #include "block_font.h"
 #include "input_script.h"
@@ -385,11 +384,13 @@ void Game::onPaintTile(HostObject graphics, int32_t column, int32_t row) {
         fill(22, 40, 8, 10, rgb(153, 102, 51));
         fill(34, 34, 8, 10, rgb(153, 102, 51));
     }
-    fill(0, 0, 64, 1, rgb(102, 153, 102));
-    fill(0, 0, 1, 64, rgb(102, 153, 102));
-    char label[24];
-    std::snprintf(label, sizeof label, "%d,%d", column, row);
-    drawText(fill, label, 3, 3, 1, rgb(51, 102, 51));
+    if (settings_.grid) {
+        fill(0, 0, 64, 1, rgb(102, 153, 102));
+        fill(0, 0, 1, 64, rgb(102, 153, 102));
+        char label[24];
+        std::snprintf(label, sizeof label, "%d,%d", column, row);
+        drawText(fill, label, 3, 3, 1, rgb(51, 102, 51));
+    }
 }
 
 void Game::onCollision(HostObject s1, HostObject s2) {
@@ -459,25 +460,24 @@ void Game::hitPlayer() {
 }
 
 void Game::savePicture(int32_t frame) {
-    if (frame <= lastSaved_) return;
-    std::error_code ec;
-    std::filesystem::create_directories(settings_.outDir, ec);
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%04d.png", frame);
-    std::string path = (std::filesystem::path(settings_.outDir) / name).string();
-    if (window_->savePng(path)) {
-        pictures_.push_back(path);
-    } else {
-        std::fprintf(stderr, "demo: cannot write %s\n", path.c_str());
-        ++failedPictures_;
-    }
+    if (frame <= lastSaved_ || settings_.pictures == nullptr) return;
     lastSaved_ = frame;
+    std::string error;
+    std::string path = settings_.pictures->write(*window_, frame, error);
+    if (path.empty()) {
+        std::fprintf(stderr, "demo: cannot write %s\n", error.c_str());
+        ++failedPictures_;
+        return;
+    }
+    pictures_.push_back(path);
+}
+
+void Game::settle() {
+    host_.pumpMessages();
+    printStatistics();
 }
 
 int Game::finish() {
-    // Calls still queued (the last frame's bookkeeping) run now.
-    host_.pumpMessages();
-    printStatistics();
     if (frame_ > 0) savePicture(frame_);
     host_.closeControl(control_);
     for (Actor& a : actors_)

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "picture_files.h"
 #include "pictures.h"
 #include "rng.h"
 
@@ -27,7 +28,8 @@ struct GameSettings {
     // between frames) rather than setting the keyboard state at once.
     bool keysAsMessages = true;
     std::vector<int32_t> shots;   // frames to picture (the last one always)
-    std::string outDir = "out/demo";
+    const PictureFolder* pictures = nullptr;  // where they go; none: no pictures
+    bool grid = false;            // tile borders and "column,row" labels
 };
 
 class Game {
@@ -48,6 +50,9 @@ public:
     bool start();
     // Plays until the frame limit, Esc, a click or stop().
     void run();
+    // After run(): runs the calls still queued (the last frame's bookkeeping) and
+    // prints the statistics of the last frames.
+    void settle();
     // Pictures the last frame, closes the surface and drops every reference the
     // game holds. Returns the number of lifetime problems and of objects left
     // alive that the host found, plus the number of pictures not written.

@@ -22,6 +22,9 @@ public:
     virtual bool quitRequested() const = 0;
 };
 
+// True when this build has window support (X11).
+bool liveViewSupported();
+
 // True when this build has window support and the display named by DISPLAY
 // accepts a connection.
 bool liveViewPossible();

@@ -3,6 +3,8 @@
 
 namespace demo {
 
+bool liveViewSupported() { return false; }
+
 bool liveViewPossible() { return false; }
 
 std::unique_ptr<LiveView> openLiveView(standin::Host&, const standin::Window&, std::function<void()>) {

@@ -13,6 +13,7 @@
 #include "game.h"
 #include "live_view.h"
 #include "options.h"
+#include "picture_files.h"
 #include "present_counter.h"
 
 namespace {
@@ -23,6 +24,24 @@ namespace {
 void advanceOneMillisecond(void*) { Win32SubAdvanceTickCount(1); }
 #endif
 
+// Whether a window can be shown; if not, says why the demo plays headless.
+bool windowAvailable() {
+    if (!demo::liveViewSupported()) {
+        std::printf("demo: this build has no window support (it was built without X11): playing headless\n");
+        return false;
+    }
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        std::printf("demo: no display (DISPLAY is not set): playing headless\n");
+        return false;
+    }
+    if (!demo::liveViewPossible()) {
+        std::printf("demo: cannot connect to the display %s: playing headless\n", display);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -30,43 +49,33 @@ int main(int argc, char** argv) {
     demo::Options options;
     std::string error;
     if (!demo::parseOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "demo: %s\n%s", error.c_str(), demo::usageText());
+        std::fprintf(stderr, "demo: %s (demo --help lists the options)\n", error.c_str());
         return 2;
     }
     if (options.help) {
         std::fputs(demo::usageText(), stdout);
         return 0;
     }
-
-    standin::Host& host = standin::Host::instance();
-    const std::string pluginPath = standin::Host::defaultPluginPath();
-    if (!standin::loadPluginCountingPresents(host, pluginPath)) {
-        std::fprintf(stderr, "demo: cannot load the plug-in %s\n", pluginPath.c_str());
-        return 1;
+    if (options.version) {
+        std::printf("SpriteSurface demo %s\n", SPRITESURFACE_VERSION);
+        return 0;
     }
 
+    const bool live = options.window && windowAvailable();
     demo::GameSettings settings;
     settings.seed = options.seed;
     settings.depth = options.depth;
-    settings.shots = options.shots;
-    settings.outDir = options.outDir;
-    settings.frames = options.frames;
-
-    bool live = false;
-    if (options.window) {
-        const char* display = std::getenv("DISPLAY");
-        if (display == nullptr || *display == '\0')
-            std::printf("demo: no display (DISPLAY is not set): playing headless\n");
-        else if (!(live = demo::liveViewPossible()))
-            std::printf("demo: cannot open a window on display %s (or this build has no window support): "
-                        "playing headless\n", display);
-    }
+    settings.grid = options.grid;
     // A window without a frame limit plays until Esc or a click, and plays the
     // keyboard unless asked for the script.
-    if (live && !options.framesGiven) settings.frames = 0;
+    settings.frames = live && !options.framesGiven ? 0 : options.frames;
     if (!live && settings.frames == 0) {
-        std::printf("demo: --frames 0 needs a window: playing 600 frames\n");
-        settings.frames = 600;
+        std::printf("demo: --frames 0 needs a window: playing %d frames\n", demo::kDefaultFrames);
+        settings.frames = demo::kDefaultFrames;
+    }
+    if (!demo::chooseShots(options, settings.frames, settings.shots, error)) {
+        std::fprintf(stderr, "demo: %s\n", error.c_str());
+        return 2;
     }
     settings.scriptedInput = !live || options.scripted;
 #ifdef _WIN32
@@ -78,6 +87,21 @@ int main(int argc, char** argv) {
     // clock, where a slow frame could start before its message is taken.
     settings.keysAsMessages = !live;
 #endif
+
+    // The folder is ready before the game starts, or the demo does not start.
+    demo::PictureFolder folder(options.outDir, live ? "window" : "frame");
+    if (!folder.prepare(error)) {
+        std::fprintf(stderr, "demo: cannot write pictures to %s\n", error.c_str());
+        return 1;
+    }
+    settings.pictures = &folder;
+
+    standin::Host& host = standin::Host::instance();
+    const std::string pluginPath = standin::Host::defaultPluginPath();
+    if (!standin::loadPluginCountingPresents(host, pluginPath)) {
+        std::fprintf(stderr, "demo: cannot load the plug-in %s\n", pluginPath.c_str());
+        return 1;
+    }
 
     demo::Game game(host, settings);
     std::unique_ptr<demo::LiveView> view;
@@ -106,13 +130,13 @@ int main(int argc, char** argv) {
     auto started = std::chrono::steady_clock::now();
     game.run();
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    game.settle();
 #ifndef _WIN32
     if (!live) {
         Win32SubSetTickHook(nullptr, nullptr);
         Win32SubUseManualClock(FALSE);
     }
 #endif
-    std::printf("played %d frames in %.2f s\n", game.framesMade(), seconds);
     demo::printDiagnosticLines();
     std::fflush(stdout);
 
@@ -131,11 +155,14 @@ int main(int argc, char** argv) {
     view.reset();
     // Frees every host object, the ones already released included.
     host.reset();
-    std::error_code ec;
-    std::filesystem::path dir = std::filesystem::absolute(options.outDir, ec);
-    std::printf("pictures in %s:", (ec ? std::filesystem::path(options.outDir) : dir).string().c_str());
-    for (const std::string& path : game.pictures())
-        std::printf(" %s", std::filesystem::path(path).filename().string().c_str());
-    std::printf("\n");
+    std::printf("played %d frames in %.2f s\n", game.framesMade(), seconds);
+    if (game.pictures().empty()) {
+        std::printf("no pictures written\n");
+    } else {
+        std::printf("pictures in %s:", folder.shownPath().c_str());
+        for (const std::string& path : game.pictures())
+            std::printf(" %s", std::filesystem::path(path).filename().string().c_str());
+        std::printf("\n");
+    }
     return problems == 0 ? 0 : 1;
 }

@@ -1,10 +1,12 @@
-// Command-line parsing: every option with one value, checked strictly.
+// Command-line parsing: every option with one value (after it, or after "="),
+// checked strictly.
 #include "options.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <string_view>
+
+#include "usage.h"
 
 namespace demo {
 namespace {
@@ -22,7 +24,7 @@ bool parseShots(std::string_view text, std::vector<int32_t>& shots) {
     while (!text.empty()) {
         size_t comma = text.find(',');
         int64_t frame = 0;
-        if (!parseNumber(text.substr(0, comma), 1, 1000000000, frame)) return false;
+        if (!parseNumber(text.substr(0, comma), 1, kMaxFrames, frame)) return false;
         shots.push_back(static_cast<int32_t>(frame));
         if (comma == std::string_view::npos) break;
         text.remove_prefix(comma + 1);
@@ -32,26 +34,23 @@ bool parseShots(std::string_view text, std::vector<int32_t>& shots) {
 
 }  // namespace
 
-const char* usageText() {
-    return "usage: demo [options]\n"
-           "  --frames N     play N frames, then stop (default 600; 0 in a window: until Esc or a click)\n"
-           "  --out DIR      write the pictures into DIR (default out/demo)\n"
-           "  --shots LIST   frames to picture, e.g. 1,150,300 (default 1,150,300,600; the last frame always)\n"
-           "  --seed S       seed of the game (default 1)\n"
-           "  --depth D      the surface's Depth: 8, 16 or 32 (default 32)\n"
-           "  --window       play in a real window when a display exists (arrow keys, Esc, click to stop)\n"
-           "  --scripted     in a window, play the scripted input instead of the keyboard's\n"
-           "  --hold         in a window, keep showing the last frame until Esc, a click or the window closes\n"
-           "  --help         this text\n"
-           "Without --window (or without a display) the demo plays its input script headless.\n";
-}
+const char* usageText() { return kUsageText; }
 
 bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
-    options.shots = {1, 150, 300, 600};
-    bool shotsGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
+        std::string_view inlineValue;
+        bool hasInlineValue = false;
+        if (size_t equals = arg.find('='); arg.starts_with("--") && equals != std::string_view::npos) {
+            inlineValue = arg.substr(equals + 1);
+            arg = arg.substr(0, equals);
+            hasInlineValue = true;
+        }
         auto value = [&](std::string_view& out) {
+            if (hasInlineValue) {
+                out = inlineValue;
+                return true;
+            }
             if (i + 1 >= argc) {
                 error = std::string(arg) + " needs a value";
                 return false;
@@ -59,20 +58,33 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             out = argv[++i];
             return true;
         };
+        auto flag = [&](bool& out) {
+            if (hasInlineValue) {
+                error = std::string(arg) + " takes no value";
+                return false;
+            }
+            out = true;
+            return true;
+        };
         std::string_view v;
         int64_t n = 0;
         if (arg == "--help" || arg == "-h") {
-            options.help = true;
+            if (!flag(options.help)) return false;
+        } else if (arg == "--version") {
+            if (!flag(options.version)) return false;
         } else if (arg == "--window") {
-            options.window = true;
+            if (!flag(options.window)) return false;
         } else if (arg == "--hold") {
-            options.hold = true;
+            if (!flag(options.hold)) return false;
         } else if (arg == "--scripted") {
-            options.scripted = true;
+            if (!flag(options.scripted)) return false;
+        } else if (arg == "--grid") {
+            if (!flag(options.grid)) return false;
         } else if (arg == "--frames") {
             if (!value(v)) return false;
-            if (!parseNumber(v, 0, 100000000, n)) {
-                error = "--frames takes a whole number from 0";
+            if (!parseNumber(v, 0, kMaxFrames, n)) {
+                error = "--frames takes a whole number from 1 to " + std::to_string(kMaxFrames) +
+                        " (0 with --window: until Esc or a click)";
                 return false;
             }
             options.frames = static_cast<int32_t>(n);
@@ -101,22 +113,37 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
         } else if (arg == "--shots") {
             if (!value(v)) return false;
             if (!parseShots(v, options.shots)) {
-                error = "--shots takes frame numbers from 1, separated by commas";
+                error = "--shots takes frame numbers from 1 to " + std::to_string(kMaxFrames) +
+                        ", separated by commas";
                 return false;
             }
-            shotsGiven = true;
         } else {
             error = "unknown option " + std::string(arg);
             return false;
         }
     }
-    if (!shotsGiven && options.framesGiven && options.frames > 0) {
-        // The default pictures spread over the frames asked for.
-        int32_t n = options.frames;
-        options.shots = {1, std::max(1, n / 4), std::max(1, n / 2)};
+    if (options.framesGiven && options.frames == 0 && !options.window) {
+        error = "--frames 0 (play until Esc or a click) needs --window";
+        return false;
     }
     std::sort(options.shots.begin(), options.shots.end());
     options.shots.erase(std::unique(options.shots.begin(), options.shots.end()), options.shots.end());
+    return true;
+}
+
+bool chooseShots(const Options& options, int32_t frames, std::vector<int32_t>& shots, std::string& error) {
+    if (options.shots.empty()) {
+        int32_t n = frames > 0 ? frames : kDefaultFrames;
+        shots = {1, std::max(1, n / 4), std::max(1, n / 2)};
+        shots.erase(std::unique(shots.begin(), shots.end()), shots.end());
+        return true;
+    }
+    if (frames > 0 && options.shots.back() > frames) {
+        error = "--shots " + std::to_string(options.shots.back()) + " is after the last frame, " +
+                std::to_string(frames);
+        return false;
+    }
+    shots = options.shots;
     return true;
 }
 

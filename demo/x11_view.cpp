@@ -196,6 +196,8 @@ private:
 // reset when its last client leaves, and refuse the next one for a moment.
 Display* gDisplay = nullptr;
 
+bool liveViewSupported() { return true; }
+
 bool liveViewPossible() {
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') return false;

@@ -267,8 +267,8 @@ public:
     // The pixels, 4 bytes each (blue, green, red, 0), top row first.
     const uint8_t* pixels() const;
     int32_t stride() const;
-    // Writes the window's pixels as a PNG file (our own encoder; no library needed).
-    bool savePng(const std::string& path) const;
+    // Writes the window's pixels as a PNG file; on failure, the reason in `error`.
+    bool savePng(const std::string& path, std::string* error = nullptr) const;
 
     // The window's inner state, defined in the host's sources.
     struct State;
@@ -283,8 +283,15 @@ public:
     ~Window();
 };
 
-// Writes 32-bit BGRX pixels as a PNG file.
+// Writes 32-bit BGRX pixels as a compressed 8-bit RGB PNG file (libpng on Linux,
+// zlib on Windows). On failure returns false with the reason (the system's, when
+// the file cannot be made) in `error`.
 bool writePng(const std::string& path, const uint8_t* bgrx, int32_t width, int32_t height,
-              int32_t stride);
+              int32_t stride, std::string* error = nullptr);
+
+// Reads an 8-bit RGB or RGBA PNG file as 32-bit pixels (blue, green, red, 255),
+// top row first, `width` pixels a row.
+bool readPng(const std::string& path, std::vector<uint8_t>& bgrx, int32_t& width, int32_t& height,
+             std::string* error = nullptr);
 
 }  // namespace standin

@@ -70,8 +70,12 @@ int32_t Window::stride() const {
     return state_->stride;
 }
 
-bool Window::savePng(const std::string& path) const {
-    return state_->bits != nullptr && writePng(path, pixels(), state_->width, state_->height, state_->stride);
+bool Window::savePng(const std::string& path, std::string* error) const {
+    if (state_->bits == nullptr) {
+        if (error != nullptr) *error = "the window has no pixels";
+        return false;
+    }
+    return writePng(path, pixels(), state_->width, state_->height, state_->stride, error);
 }
 
 Window* Host::newWindow(int32_t width, int32_t height) {

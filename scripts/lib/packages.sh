@@ -26,8 +26,10 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive $line -q
 }
 
-# Packages of the everyday native build and its tests (X11 and Xvfb for the
-# demo's window and its screenshot test).
-NATIVE_PACKAGES=(cmake ninja-build g++ googletest libx11-dev xvfb)
-# 32-bit Linux, the Windows cross build and Wine to run its tests.
-CROSS_PACKAGES=(g++-multilib g++-mingw-w64-i686 wine wine32:i386)
+# Packages of the everyday native build and its tests: GoogleTest built (for
+# x86-64) and as sources (for the other builds), libpng for the stand-in host's
+# pictures, X11 and Xvfb for the demo's window and its screenshot test.
+NATIVE_PACKAGES=(cmake ninja-build g++ googletest libgtest-dev libpng-dev libx11-dev xvfb)
+# 32-bit Linux (with its libpng), the Windows cross build (with zlib for the
+# stand-in host's pictures) and Wine to run its tests.
+CROSS_PACKAGES=(g++-multilib libpng-dev:i386 g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32:i386)

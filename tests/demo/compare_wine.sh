@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Runs the native demo and the Windows demo (under Wine, headless, on real GDI)
-# with the same arguments into two folders and compares their pictures byte for
-# byte. Ends with "demo pictures: N compared, M differ"; status 0 only when M is 0
-# and N is not.
+# with the same arguments into two folders and compares their pictures pixel for
+# pixel (the two builds write PNG files with different encoders) with png_compare,
+# found beside the native demo. Ends with "demo pictures: N compared, M differ";
+# status 0 only when M is 0 and N is not.
 # Usage: compare_wine.sh NATIVE_DEMO WINDOWS_DEMO [DEMO ARGUMENTS...]
 # The folders are under $DEMO_COMPARE_DIR (default out/demo-compare).
 set -uo pipefail
 native=$1 windows=$2
 shift 2
+compare=$(dirname "$native")/png_compare
 here=$(cd "$(dirname "$0")" && pwd)
 work=${DEMO_COMPARE_DIR:-out/demo-compare}
 rm -rf "$work/native" "$work/windows"
@@ -23,7 +25,7 @@ compared=0 differ=0
 names=$({ ls "$work/native"; ls "$work/windows"; } 2>/dev/null | grep '\.png$' | sort -u)
 for name in $names; do
     compared=$((compared + 1))
-    if ! cmp -s "$work/native/$name" "$work/windows/$name"; then
+    if ! "$compare" "$work/native/$name" "$work/windows/$name" >/dev/null 2>&1; then
         differ=$((differ + 1))
         echo "differs: $name"
     fi

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Plays the demo in a real X11 window on a virtual display, takes a screenshot of
-# the window while it holds its last frame, and compares it byte for byte (both
-# written by the same PNG encoder) with the headless picture of the same frame.
-# Usage: xvfb_screenshot.sh DEMO GRAB WORKDIR [FRAMES]
+# the window while it holds its last frame, and compares its pixels with the
+# headless picture of the same frame.
+# Usage: xvfb_screenshot.sh DEMO GRAB PNG_COMPARE WORKDIR [FRAMES]
 set -euo pipefail
-demo=$1 grab=$2 work=$3 frames=${4:-90}
+demo=$1 grab=$2 compare=$3 work=$4 frames=${5:-90}
 rm -rf "$work"
 mkdir -p "$work"
 
@@ -46,7 +46,7 @@ demo_pid=
 env -u DISPLAY "$demo" --frames "$frames" --out "$work/headless" >"$work/headless.log" 2>&1 ||
     { echo "the headless demo failed:"; cat "$work/headless.log"; exit 1; }
 picture=$(printf 'frame-%04d.png' "$frames")
-if cmp -s "$work/screen.png" "$work/headless/$picture"; then
+if "$compare" "$work/screen.png" "$work/headless/$picture"; then
     echo "window screenshot of frame $frames matches the headless picture"
 else
     echo "window screenshot of frame $frames differs from the headless picture ($work/screen.png, $work/headless/$picture)"

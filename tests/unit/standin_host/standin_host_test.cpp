@@ -1,12 +1,11 @@
 // The stand-in host on its own: reference counts and the lifetime report, the
 // routines it serves (picture descriptions, drawing pictures, failures on
-// purpose, event lookups), pixel formats, posted calls and the PNG writer.
+// purpose, event lookups), pixel formats, posted calls and PNG files.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -235,103 +234,82 @@ TEST_F(StandinHost, WithheldRoutinesAnswerNullAndLookupsAreCounted) {
     }
 }
 
-// Reads a big-endian 32-bit value.
-uint32_t big32(const std::vector<uint8_t>& bytes, size_t at) {
-    return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) | (uint32_t{bytes[at + 2]} << 8) |
-           bytes[at + 3];
+// A picture with every channel varying: blue x, green y, red x ^ y.
+std::vector<uint8_t> gradient(int32_t width, int32_t height, int32_t stride) {
+    std::vector<uint8_t> bgrx(static_cast<size_t>(stride) * height, 0);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* p = &bgrx[static_cast<size_t>(y) * stride + 4 * x];
+            p[0] = static_cast<uint8_t>(x);
+            p[1] = static_cast<uint8_t>(y);
+            p[2] = static_cast<uint8_t>(x ^ y);
+        }
+    return bgrx;
 }
 
-// The plain bitwise CRC-32 of PNG, independent of the writer's table.
-uint32_t plainCrc(const uint8_t* data, size_t size) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-TEST(PngWriter, StoredBlocksDecodeToThePixels) {
-    for (int32_t width : {3, 200}) {  // 200 x 120 needs more than one stored block
-        SCOPED_TRACE("width " + std::to_string(width));
-        const int32_t height = width == 3 ? 2 : 120;
-        const int32_t stride = width * 4 + 8;
-        std::vector<uint8_t> bgrx(static_cast<size_t>(stride) * height, 0);
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x) {
-                uint8_t* p = &bgrx[static_cast<size_t>(y) * stride + 4 * x];
-                p[0] = static_cast<uint8_t>(x);      // blue
-                p[1] = static_cast<uint8_t>(y);      // green
-                p[2] = static_cast<uint8_t>(x ^ y);  // red
-            }
-        std::string path = ::testing::TempDir() + "standin_png_" + std::to_string(width) + ".png";
-        ASSERT_TRUE(standin::writePng(path, bgrx.data(), width, height, stride));
-        std::ifstream in(path, std::ios::binary);
-        std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+TEST(PngFile, ReadsBackThePixelsWritten) {
+    struct Case {
+        int32_t width, height, padding;
+    };
+    for (Case c : {Case{1, 1, 0}, Case{3, 2, 8}, Case{200, 120, 4}, Case{257, 3, 0}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const int32_t stride = c.width * 4 + c.padding;
+        std::vector<uint8_t> bgrx = gradient(c.width, c.height, stride);
+        std::string path = ::testing::TempDir() + "standin_png_" + std::to_string(c.width) + ".png";
+        std::string error;
+        ASSERT_TRUE(standin::writePng(path, bgrx.data(), c.width, c.height, stride, &error)) << error;
+        std::vector<uint8_t> read;
+        int32_t width = 0, height = 0;
+        ASSERT_TRUE(standin::readPng(path, read, width, height, &error)) << error;
         std::remove(path.c_str());
-
-        const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-        ASSERT_GE(file.size(), 8u);
-        EXPECT_EQ(std::memcmp(file.data(), signature, 8), 0);
-        std::vector<std::string> types;
-        std::vector<uint8_t> ihdr, idat;
-        for (size_t at = 8; at + 12 <= file.size();) {
-            uint32_t length = big32(file, at);
-            ASSERT_LE(at + 12 + length, file.size());
-            std::string type(file.begin() + at + 4, file.begin() + at + 8);
-            EXPECT_EQ(big32(file, at + 8 + length), plainCrc(&file[at + 4], length + 4)) << type;
-            std::vector<uint8_t> data(file.begin() + at + 8, file.begin() + at + 8 + length);
-            if (type == "IHDR") ihdr = data;
-            if (type == "IDAT") idat.insert(idat.end(), data.begin(), data.end());
-            types.push_back(type);
-            at += 12 + length;
-        }
-        EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
-        ASSERT_EQ(ihdr.size(), 13u);
-        EXPECT_EQ(big32(ihdr, 0), static_cast<uint32_t>(width));
-        EXPECT_EQ(big32(ihdr, 4), static_cast<uint32_t>(height));
-        EXPECT_EQ(std::vector<uint8_t>(ihdr.begin() + 8, ihdr.end()), (std::vector<uint8_t>{8, 2, 0, 0, 0}));
-
-        // zlib: header, stored blocks (LEN and its complement), Adler-32.
-        ASSERT_GE(idat.size(), 6u);
-        EXPECT_EQ((idat[0] * 256 + idat[1]) % 31, 0);
-        EXPECT_EQ(idat[0] & 0x0F, 8);
-        std::vector<uint8_t> raw;
-        size_t at = 2;
-        bool last = false;
-        int blocks = 0;
-        while (!last) {
-            ASSERT_LE(at + 5, idat.size());
-            last = (idat[at] & 1) != 0;
-            EXPECT_EQ(idat[at] >> 1, 0) << "stored block";
-            uint32_t length = idat[at + 1] | (idat[at + 2] << 8);
-            uint32_t complement = idat[at + 3] | (idat[at + 4] << 8);
-            EXPECT_EQ(length ^ complement, 0xFFFFu);
-            ASSERT_LE(at + 5 + length, idat.size());
-            raw.insert(raw.end(), idat.begin() + at + 5, idat.begin() + at + 5 + length);
-            at += 5 + length;
-            ++blocks;
-        }
-        EXPECT_EQ(blocks, width == 3 ? 1 : 2);
-        uint32_t a = 1, b = 0;
-        for (uint8_t byte : raw) {
-            a = (a + byte) % 65521;
-            b = (b + a) % 65521;
-        }
-        ASSERT_EQ(at + 4, idat.size());
-        EXPECT_EQ(big32(idat, at), (b << 16) | a);
-
-        ASSERT_EQ(raw.size(), static_cast<size_t>(height) * (1 + 3 * width));
-        for (int32_t y = 0; y < height; ++y) {
-            const uint8_t* row = &raw[static_cast<size_t>(y) * (1 + 3 * width)];
-            ASSERT_EQ(row[0], 0) << "filter of row " << y;
-            for (int32_t x = 0; x < width; ++x) {
-                ASSERT_EQ(row[1 + 3 * x], static_cast<uint8_t>(x ^ y)) << x << "," << y;
-                ASSERT_EQ(row[2 + 3 * x], static_cast<uint8_t>(y)) << x << "," << y;
-                ASSERT_EQ(row[3 + 3 * x], static_cast<uint8_t>(x)) << x << "," << y;
+        ASSERT_EQ(width, c.width);
+        ASSERT_EQ(height, c.height);
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x) {
+                const uint8_t* want = &bgrx[static_cast<size_t>(y) * stride + 4 * x];
+                const uint8_t* got = &read[(static_cast<size_t>(y) * c.width + x) * 4];
+                ASSERT_EQ(std::memcmp(want, got, 3), 0) << "pixel " << x << "," << y;
             }
-        }
     }
+}
+
+TEST(PngFile, AGameSizedFrameIsCompressed) {
+    // Stored rows of a 640 x 480 frame would take 922,000 bytes.
+    const int32_t width = 640, height = 480, stride = width * 4;
+    std::vector<uint8_t> bgrx(static_cast<size_t>(stride) * height, 0x99);
+    for (int32_t y = 100; y < 140; ++y) std::memset(&bgrx[static_cast<size_t>(y) * stride + 400], 0x33, 320);
+    std::string path = ::testing::TempDir() + "standin_png_frame.png";
+    ASSERT_TRUE(standin::writePng(path, bgrx.data(), width, height, stride));
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    auto size = static_cast<long long>(in.tellg());
+    in.close();
+    std::remove(path.c_str());
+    EXPECT_GT(size, 0);
+    EXPECT_LT(size, 10000);
+}
+
+TEST(PngFile, FailuresGiveTheReason) {
+    std::vector<uint8_t> bgrx = gradient(4, 4, 16);
+    std::string path = ::testing::TempDir() + "no_such_folder/picture.png";
+    std::string error;
+    EXPECT_FALSE(standin::writePng(path, bgrx.data(), 4, 4, 16, &error));
+    EXPECT_NE(error, "");
+    std::ifstream absent(path);
+    EXPECT_FALSE(absent.good());
+
+    std::vector<uint8_t> read;
+    int32_t width = 0, height = 0;
+    error.clear();
+    EXPECT_FALSE(standin::readPng(path, read, width, height, &error));
+    EXPECT_NE(error, "");
+
+    // A file that is not a PNG.
+    std::string text = ::testing::TempDir() + "standin_not_png.png";
+    std::ofstream(text) << "not a picture";
+    error.clear();
+    EXPECT_FALSE(standin::readPng(text, read, width, height, &error));
+    EXPECT_NE(error, "");
+    std::remove(text.c_str());
 }
 
 // The host's side of events, with the library's registration: a control's
