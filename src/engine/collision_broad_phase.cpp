@@ -303,7 +303,8 @@ uint32_t CollisionBroadPhase::skipUnchanged(uint32_t lo, uint32_t hi) const {
     while (hi > lo) {
         const uint32_t k = hi - 1;
         const auto* sprite = static_cast<const SpriteData*>(entries[k]);
-        if ((positionOf(sprite) != position[k]) | (sizeOf(sprite->CachedImage) != size[k])) break;
+        // Both words compared without a branch between them.
+        if (((positionOf(sprite) ^ position[k]) | (sizeOf(sprite->CachedImage) ^ size[k])) != 0) break;
         hi = k;
     }
     return hi;
