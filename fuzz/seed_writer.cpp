@@ -43,10 +43,10 @@ constexpr uint8_t kFar[] = {0x80, 24};
 // Handler bits of a new control: NextFrame, Collision, PaintTile (painting only);
 // the high bits pick the tile pattern.
 constexpr uint8_t kNextFrame = 0x01, kCollision = 0x02, kTiles = 0x04;
-// A burst's operands: control, picture, count (8 + n), columns (1 + n), x, y, steps, group (n - 1).
+// A burst's operands: control, the first picture, count (8 + n), columns (1 + n), x, y, steps, group (n - 1).
 std::vector<uint8_t> burst(uint8_t count, uint8_t columns, uint8_t x, uint8_t y, uint8_t step,
                                      uint8_t group) {
-    return {0, 1, static_cast<uint8_t>(count - 8), static_cast<uint8_t>(columns - 1), x, y, step, step,
+    return {0, 0, static_cast<uint8_t>(count - 8), static_cast<uint8_t>(columns - 1), x, y, step, step,
             static_cast<uint8_t>(group + 1)};
 }
 
@@ -127,7 +127,7 @@ std::vector<Seed> seeds() {
     crowd.op(Op::NewControl, {kSize640, kSize300, at(0), at(0), kNextFrame | kTiles | 0x30})
         .op(Op::NewPicture, {kPic8, kPic8, kDepth32, kRed})
         .op(Op::NewPicture, {kPic33, kPic31, kDepth24, kBlack})
-        .op(Op::SetBackdrop, {0, 2})
+        .op(Op::SetBackdrop, {0, 1})
         .op(Op::Burst, burst(48, 8, at(0), at(0), 12, 0))
         .op(Op::Burst, burst(48, 8, at(100), at(40), 12, 0))
         .op(Op::Burst, burst(40, 10, at(0), at(0), 9, 0))
@@ -140,13 +140,16 @@ std::vector<Seed> seeds() {
         .op(Op::Run, {0, 2, 17, 1, static_cast<uint8_t>(Op::MoveAll), 0x7F, 0x81, 0x10});
     all.push_back(crowd);
 
-    // Two teams apart, then moved into each other frame by frame: the broad
-    // phase's lists change wholesale and are rebuilt.
-    Seed teams{"teams_close_in"};
+    // Two teams far apart, all moved at once frame after frame: the broad
+    // phase's lists change wholesale and are rebuilt. The teams never meet, so
+    // no Collision handler reads the input.
+    Seed teams{"teams_moved_wholesale"};
     teams.op(Op::NewControl, {kSize640, kSize300, at(0), at(0), kCollision})
         .op(Op::NewPicture, {kPic8, kPic8, kDepth32, kRed})
+        .op(Op::NewPicture, {kPic64, kPic33, kDepth8, kBlack})
+        .op(Op::SetBackdrop, {0, 1})
         .op(Op::Burst, burst(40, 8, at(0), at(0), 10, 1))
-        .op(Op::Burst, {0, 1, 40 - 8, 8 - 1, kFar[0], kFar[1], at(0), 10, 10, 3})
+        .op(Op::Burst, {0, 0, 40 - 8, 8 - 1, kFar[0], kFar[1], at(0), 10, 10, 3})
         .op(Op::Update, {0})
         .op(Op::MoveAll, {0x7F, 0, 0x10})
         .op(Op::Update, {0})
@@ -163,9 +166,9 @@ std::vector<Seed> seeds() {
     wide.op(Op::NewControl, {kSize16384, kSize64, at(-64), at(0), kNextFrame | kTiles | 0x50})
         .op(Op::NewPicture, {kPic32767, kPic8, kDepth16, kBlack})
         .op(Op::NewPicture, {kPic100, kPic33, kDepth8, kRed})
-        .op(Op::SetBackdrop, {0, 2})
-        .op(Op::NewSpriteMethod, {0, 1, at(0), at(20)})
-        .op(Op::Burst, {0, 2, 32 - 8, 16 - 1, at(0), at(0), 30, 5, 0})
+        .op(Op::SetBackdrop, {0, 1})
+        .op(Op::NewSpriteMethod, {0, 0, at(0), at(20)})
+        .op(Op::Burst, {0, 1, 32 - 8, 16 - 1, at(0), at(0), 30, 5, 0})
         .op(Op::Update, {0, 0})
         .op(Op::Scroll, {0, at(200), at(0)})
         .op(Op::MoveAll, {0x40, 0xFE, 0x50})
