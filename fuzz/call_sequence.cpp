@@ -213,7 +213,9 @@ private:
         int frames = 0;
         int stopAfter = INT_MAX;
         int running = 0;        // Run calls under way on it
-        bool built = false;     // an Update, Run, Scroll, PaintTile or redraw may have built its buffers
+        // An Update, Run, Scroll, PaintTile or redraw began on it: its buffers may
+        // exist, and follow a change of its bounds only at the next checkSize.
+        bool built = false;
         HostObject twin = nullptr;  // the oracle's full render of the same scene
         bool twinClosed = false;
         bool compared = true;   // the rules still fix what its window shows
@@ -332,16 +334,17 @@ private:
                 if (Control* c = control()) {
                     int32_t dx = in_.coordinate(), dy = in_.coordinate();
                     if (kKeepComparedScrollsOffTheWrap && crossesWrap(*c, dx, dy)) break;
-                    host_.call(c->object, "Scroll", dx, dy);
                     c->built = true;
-                    if (c->running == 0) compare(*c);
+                    host_.call(c->object, "Scroll", dx, dy);
+                    // Scroll(0, 0) does nothing; any other scroll composes unless the loop runs.
+                    if ((dx != 0 || dy != 0) && c->running == 0) compare(*c);
                 }
                 break;
             case Op::PaintTileMethod:
                 if (Control* c = control()) {
                     int32_t x = in_.coordinate(), y = in_.coordinate();
-                    host_.call(c->object, "PaintTile", x, y);
                     c->built = true;
+                    host_.call(c->object, "PaintTile", x, y);
                 }
                 break;
             case Op::KeyTest:
@@ -352,8 +355,8 @@ private:
                 break;
             case Op::Update:
                 if (Control* c = control()) {
-                    host_.call(c->object, "Update");
                     c->built = true;
+                    host_.call(c->object, "Update");
                     compare(*c);
                 }
                 break;
@@ -361,10 +364,10 @@ private:
                 if (Control* c = control()) {
                     c->stopAfter = c->frames + 1 + in_.byte() % 8;
                     tickStep_ = in_.byte() % 40;
+                    c->built = true;
                     ++c->running;
                     host_.call(c->object, "Run");
                     --c->running;
-                    c->built = true;
                     // Nothing happened since the last frame's handlers but that frame's composition.
                     if (actions_ == lastHandlerEnd_) compare(*c);
                 }
@@ -374,8 +377,8 @@ private:
                 break;
             case Op::Redraw:
                 if (Control* c = control()) {
-                    host_.redrawControl(c->object);
                     c->built = true;
+                    host_.redrawControl(c->object);
                 }
                 break;
             case Op::SetHandler: setHandler(); break;
