@@ -24,7 +24,11 @@ struct Seed {
     }
     Seed& op(Op code, const std::vector<uint8_t>& operands) {
         bytes.push_back(static_cast<uint8_t>(code));
-        bytes.insert(bytes.end(), operands.begin(), operands.end());
+        return then(operands);
+    }
+    // Bytes read next, by an action's operands or by handlers.
+    Seed& then(const std::vector<uint8_t>& more) {
+        bytes.insert(bytes.end(), more.begin(), more.end());
         return *this;
     }
 };
@@ -159,6 +163,25 @@ std::vector<Seed> seeds() {
         .op(Op::MoveAll, {0x81, 0, 0})
         .op(Op::Update, {0});
     all.push_back(teams);
+
+    // Two teams in overlapping columns (a poor axis for the sweep), colliding in
+    // a loop: the first frame's NextFrame adds a burst and its first Collision
+    // moves every sprite, so the broad phase rebuilds its lists during the
+    // check and maps its entries afresh at the next one.
+    std::vector<uint8_t> addBurst = burst(8, 1, at(20), at(0), 4, 1);
+    std::vector<uint8_t> frameOne = {1, static_cast<uint8_t>(Op::Burst)};  // NextFrame: one action
+    frameOne.insert(frameOne.end(), addBurst.begin(), addBurst.end());
+    frameOne.insert(frameOne.end(), {1, static_cast<uint8_t>(Op::MoveAll), 1, 2, 0x20});  // first Collision
+    Seed columns{"colliding_columns"};
+    columns.op(Op::NewControl, {kSize640, kSize300, at(0), at(0), kNextFrame | kCollision})
+        .op(Op::NewPicture, {kPic8, kPic8, kDepth32, kRed})
+        .op(Op::NewPicture, {kPic64, kPic33, kDepth8, kBlack})
+        .op(Op::SetBackdrop, {0, 1})
+        .op(Op::Burst, burst(40, 1, at(0), at(0), 4, 1))
+        .op(Op::Burst, burst(40, 1, at(2), at(0), 4, 2))
+        .op(Op::Run, {0, 2, 17})
+        .then(frameOne);
+    all.push_back(columns);
 
     // A control half as wide as the host's rectangles allow, a sprite twice as wide, and a
     // crowd scrolled across painted tiles.
