@@ -49,6 +49,10 @@ constexpr int32_t kMaxWindowSide = 2048;
 // across the signed 32-bit wrap than a rebuild at the same view does, the
 // compared controls never scroll across it.
 constexpr bool kKeepComparedScrollsOffTheWrap = true;
+// While a control wider or taller than this gets a TileBuffer without pixels
+// (its side would pass 32767), so that erases and scrolls leave sprites behind,
+// such controls are not compared.
+constexpr int32_t kWidestComparedControl = 32576;
 
 constexpr std::array<int32_t, 40> kIntegers = {
     0,     1,     -1,     2,          7,          8,          9,           15,          16,   17,
@@ -746,9 +750,10 @@ private:
         // neither laid nor painted keep what scrolling left in them.
         if (host_.getInteger(c.object, "Depth") <= 0) return;
         if (!c.paintsTiles && !hasBackdrop(c.object)) return;
-        if (static_cast<int16_t>(host_.getInteger(c.object, "SurfaceWidth")) <= 0 ||
-            static_cast<int16_t>(host_.getInteger(c.object, "SurfaceHeight")) <= 0)
-            return;
+        const int16_t width = static_cast<int16_t>(host_.getInteger(c.object, "SurfaceWidth"));
+        const int16_t height = static_cast<int16_t>(host_.getInteger(c.object, "SurfaceHeight"));
+        if (width <= 0 || height <= 0) return;
+        if (width > kWidestComparedControl || height > kWidestComparedControl) return;
         host_.setInteger(c.twin, "ScrollX", host_.getInteger(c.object, "ScrollX"));
         host_.setInteger(c.twin, "ScrollY", host_.getInteger(c.object, "ScrollY"));
         // Setting the same Backdrop rebuilds buffers that exist; the first Update builds them.
