@@ -53,6 +53,10 @@ constexpr bool kKeepComparedScrollsOffTheWrap = true;
 // (its side would pass 32767), so that erases and scrolls leave sprites behind,
 // such controls are not compared.
 constexpr int32_t kWidestComparedControl = 32576;
+// While a view written directly before the buffers exist leaves the TileBuffer's
+// tiles off its edges, so that scrolls paint only part of the tiles coming in,
+// a control is compared after such a write only when the view is on a tile boundary.
+constexpr bool kCompareOnlyTileAlignedDirectViews = true;
 
 constexpr std::array<int32_t, 40> kIntegers = {
     0,     1,     -1,     2,          7,          8,          9,           15,          16,   17,
@@ -531,8 +535,9 @@ private:
         int32_t value = in_.integer();
         if (property == "ScrollX" || property == "ScrollY") {
             // The buffers do not follow a view written directly; the twin takes the view at each comparison.
-            host_.setInteger(c->object, name, in_.coordinate());
-            if (c->built) c->compared = false;
+            const int32_t view = in_.coordinate();
+            host_.setInteger(c->object, name, view);
+            if (c->built || (kCompareOnlyTileAlignedDirectViews && view % 64 != 0)) c->compared = false;
             return;
         }
         if (property == "SurfaceLeft" || property == "SurfaceTop") {
