@@ -6,6 +6,13 @@
 // actions from the same input. Every input ends: actions, handler depth and the
 // manual clock's ticks are all bounded. The library's code is linked into the
 // program and registered with a fresh stand-in host for every input.
+//
+// The driver reaches the library only as a host does (properties, methods,
+// hooks, reference counts, window pixels). Beside each control it keeps a twin
+// of the same size, depth, backdrop and tile painting that gets the same sprite
+// changes; after each composition of a control the twin rebuilds everything at
+// the control's view and renders it in full, and the two windows must agree
+// pixel for pixel (see call_sequence.cpp for when a control is not compared).
 #pragma once
 
 #include <cstddef>
@@ -50,6 +57,8 @@ enum class Op : uint8_t {
     PostCall,
     PumpMessages,
     DrawIntoGraphics,
+    Burst,    // many sprites on one surface at once, in a grid
+    MoveAll,  // every sprite the program holds moved at once
     Count
 };
 
@@ -58,6 +67,7 @@ enum class Op : uint8_t {
 struct Outcome {
     bool clean = false;
     std::string report;  // the host's lifetime report when not clean
+    int comparisons = 0;  // full renders the incremental frames were compared with
 };
 
 // Runs one input through a fresh host and resets the host afterwards.

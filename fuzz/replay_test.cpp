@@ -1,6 +1,7 @@
 // Replays the fuzzer's seed corpus and every input it once crashed on through
-// the same call-sequence driver, without the fuzzer: each must run to its end
-// and leave the reference balance clean.
+// the same call-sequence driver, without the fuzzer: each must run to its end,
+// leave the reference balance clean and match the full renders at every
+// comparison (a mismatch ends the program).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,18 +33,23 @@ std::vector<uint8_t> bytesOf(const fs::path& file) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void replayFolder(const char* folder, size_t atLeast) {
+// Replays every input of the folder; the number of full-render comparisons made.
+int replayFolder(const char* folder, size_t atLeast) {
     std::vector<fs::path> files = inputsIn(folder);
-    ASSERT_GE(files.size(), atLeast) << "inputs in " << folder;
+    EXPECT_GE(files.size(), atLeast) << "inputs in " << folder;
+    int comparisons = 0;
     for (const fs::path& file : files) {
         std::vector<uint8_t> bytes = bytesOf(file);
         fuzzing::Outcome outcome = fuzzing::runCallSequence(bytes.data(), bytes.size());
         EXPECT_TRUE(outcome.clean) << folder << "/" << file.filename().string() << ":\n" << outcome.report;
+        comparisons += outcome.comparisons;
     }
+    return comparisons;
 }
 
-TEST(FuzzReplay, SeedCorpusRunsClean) {
-    replayFolder("corpus", 1);
+// The seeds also keep the oracle busy: frames of many sprites compared with full renders.
+TEST(FuzzReplay, SeedCorpusRunsCleanAndMatchesFullRenders) {
+    EXPECT_GE(replayFolder("corpus", 1), 10);
 }
 
 TEST(FuzzReplay, FormerCrashesRunClean) {

@@ -1,6 +1,7 @@
 // Writes the seed corpus: short call sequences that reach each area of the
 // library (frames with collisions, scrolling with tile painting, depth and
-// backdrop changes, failing host routines), each as one file in the folder given.
+// backdrop changes, failing host routines, many sprites moving at once over
+// large controls), each as one file in the folder given.
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -21,15 +22,37 @@ struct Seed {
         bytes.insert(bytes.end(), operands);
         return *this;
     }
+    Seed& op(Op code, const std::vector<uint8_t>& operands) {
+        bytes.push_back(static_cast<uint8_t>(code));
+        return then(operands);
+    }
+    // Bytes read next, by an action's operands or by handlers.
+    Seed& then(const std::vector<uint8_t>& more) {
+        bytes.insert(bytes.end(), more.begin(), more.end());
+        return *this;
+    }
 };
 
 // Operand values, as indices into the driver's tables or coordinate bytes.
 constexpr uint8_t kSize200 = 10, kSize128 = 8, kSize64 = 5, kSize1 = 2, kSize0 = 1;
+constexpr uint8_t kSize640 = 13, kSize300 = 12, kSize16384 = 16;
 constexpr uint8_t kPic8 = 4, kPic64 = 10, kPic32 = 7, kPic1 = 1, kPic0 = 0;
+constexpr uint8_t kPic31 = 6, kPic33 = 8, kPic100 = 12, kPic32767 = 20;
 constexpr uint8_t kDepth8 = 0, kDepth16 = 1, kDepth24 = 2, kDepth32 = 3;
 constexpr uint8_t kWhite = 0, kRed = 2, kBlack = 1;
 // A coordinate byte for small non-negative values: value = byte * 4 - 64.
 constexpr uint8_t at(int value) { return static_cast<uint8_t>((value + 64) / 4); }
+// A coordinate operand of 1000 (from the driver's table of integers), two bytes.
+constexpr uint8_t kFar[] = {0x80, 24};
+// Handler bits of a new control: NextFrame, Collision, PaintTile (painting only);
+// the high bits pick the tile pattern.
+constexpr uint8_t kNextFrame = 0x01, kCollision = 0x02, kTiles = 0x04;
+// A burst's operands: control, the first picture, count (8 + n), columns (1 + n), x, y, steps, group (n - 1).
+std::vector<uint8_t> burst(uint8_t count, uint8_t columns, uint8_t x, uint8_t y, uint8_t step,
+                                     uint8_t group) {
+    return {0, 0, static_cast<uint8_t>(count - 8), static_cast<uint8_t>(columns - 1), x, y, step, step,
+            static_cast<uint8_t>(group + 1)};
+}
 
 std::vector<Seed> seeds() {
     std::vector<Seed> all;
@@ -100,6 +123,83 @@ std::vector<Seed> seeds() {
         .op(Op::Update, {0})
         .op(Op::NewSpriteMethod, {0, 0, at(0), at(0)});
     all.push_back(faults);
+
+    // Two bursts the program holds and one it lets go, all moved but the last:
+    // enough erases for the union erase and erase and target pairs for the
+    // indexed walks, over a tiled backdrop of odd size with painted tiles.
+    Seed crowd{"crowd_moves"};
+    crowd.op(Op::NewControl, {kSize640, kSize300, at(0), at(0), kNextFrame | kTiles | 0x30})
+        .op(Op::NewPicture, {kPic8, kPic8, kDepth32, kRed})
+        .op(Op::NewPicture, {kPic33, kPic31, kDepth24, kBlack})
+        .op(Op::SetBackdrop, {0, 1})
+        .op(Op::Burst, burst(48, 8, at(0), at(0), 12, 0))
+        .op(Op::Burst, burst(48, 8, at(100), at(40), 12, 0))
+        .op(Op::Burst, burst(40, 10, at(0), at(0), 9, 0))
+        .op(Op::Update, {0, 0})
+        .op(Op::MoveAll, {5, 3, 0x20})
+        .op(Op::Update, {0, 0})
+        .op(Op::MoveAll, {0xF0, 0x10, 0xE0})
+        .op(Op::Scroll, {0, at(70), at(-30)})
+        .op(Op::MoveAll, {1, 1, 0})
+        .op(Op::Run, {0, 2, 17, 1, static_cast<uint8_t>(Op::MoveAll), 0x7F, 0x81, 0x10});
+    all.push_back(crowd);
+
+    // Two teams far apart, all moved at once frame after frame: the broad
+    // phase's lists change wholesale and are rebuilt. The teams never meet, so
+    // no Collision handler reads the input.
+    Seed teams{"teams_moved_wholesale"};
+    teams.op(Op::NewControl, {kSize640, kSize300, at(0), at(0), kCollision})
+        .op(Op::NewPicture, {kPic8, kPic8, kDepth32, kRed})
+        .op(Op::NewPicture, {kPic64, kPic33, kDepth8, kBlack})
+        .op(Op::SetBackdrop, {0, 1})
+        .op(Op::Burst, burst(40, 8, at(0), at(0), 10, 1))
+        .op(Op::Burst, {0, 0, 40 - 8, 8 - 1, kFar[0], kFar[1], at(0), 10, 10, 3})
+        .op(Op::Update, {0})
+        .op(Op::MoveAll, {0x7F, 0, 0x10})
+        .op(Op::Update, {0})
+        .op(Op::MoveAll, {0x7F, 1, 0x30})
+        .op(Op::Update, {0})
+        .op(Op::SetSurfaceInteger, {0, 1, 16})  // Depth 16
+        .op(Op::MoveAll, {0x81, 0, 0})
+        .op(Op::Update, {0});
+    all.push_back(teams);
+
+    // Two teams in overlapping columns (a poor axis for the sweep), colliding in
+    // a loop: the first frame's NextFrame adds a burst and its first Collision
+    // moves every sprite, so the broad phase rebuilds its lists during the
+    // check and maps its entries afresh at the next one.
+    std::vector<uint8_t> addBurst = burst(8, 1, at(20), at(0), 4, 1);
+    std::vector<uint8_t> frameOne = {1, static_cast<uint8_t>(Op::Burst)};  // NextFrame: one action
+    frameOne.insert(frameOne.end(), addBurst.begin(), addBurst.end());
+    frameOne.insert(frameOne.end(), {1, static_cast<uint8_t>(Op::MoveAll), 1, 2, 0x20});  // first Collision
+    Seed columns{"colliding_columns"};
+    columns.op(Op::NewControl, {kSize640, kSize300, at(0), at(0), kNextFrame | kCollision})
+        .op(Op::NewPicture, {kPic8, kPic8, kDepth32, kRed})
+        .op(Op::NewPicture, {kPic64, kPic33, kDepth8, kBlack})
+        .op(Op::SetBackdrop, {0, 1})
+        .op(Op::Burst, burst(40, 1, at(0), at(0), 4, 1))
+        .op(Op::Burst, burst(40, 1, at(2), at(0), 4, 2))
+        .op(Op::Run, {0, 2, 17})
+        .then(frameOne);
+    all.push_back(columns);
+
+    // A control half as wide as the host's rectangles allow, a sprite twice as wide, and a
+    // crowd scrolled across painted tiles.
+    Seed wide{"wide_control"};
+    wide.op(Op::NewControl, {kSize16384, kSize64, at(-64), at(0), kNextFrame | kTiles | 0x50})
+        .op(Op::NewPicture, {kPic32767, kPic8, kDepth16, kBlack})
+        .op(Op::NewPicture, {kPic100, kPic33, kDepth8, kRed})
+        .op(Op::SetBackdrop, {0, 1})
+        .op(Op::NewSpriteMethod, {0, 0, at(0), at(20)})
+        .op(Op::Burst, {0, 1, 32 - 8, 16 - 1, at(0), at(0), 30, 5, 0})
+        .op(Op::Update, {0, 0})
+        .op(Op::Scroll, {0, at(200), at(0)})
+        .op(Op::MoveAll, {0x40, 0xFE, 0x50})
+        .op(Op::Update, {0, 0})
+        .op(Op::Scroll, {0, at(-64), at(30)})
+        .op(Op::PaintTileMethod, {0, at(128), at(0)})
+        .op(Op::Update, {0, 0});
+    all.push_back(wide);
     return all;
 }
 
