@@ -45,18 +45,6 @@ constexpr int64_t kMaxPicturePixels = int64_t{1} << 22;
 constexpr int64_t kBurstPixels = int64_t{1} << 20;  // picture pixels of one burst's sprites together
 // Windows are as large as the control's far corner, within this side.
 constexpr int32_t kMaxWindowSide = 2048;
-// While the library gives a different backdrop phase after a view has scrolled
-// across the signed 32-bit wrap than a rebuild at the same view does, the
-// compared controls never scroll across it.
-constexpr bool kKeepComparedScrollsOffTheWrap = true;
-// While a control wider or taller than this gets a TileBuffer without pixels
-// (its side would pass 32767), so that erases and scrolls leave sprites behind,
-// such controls are not compared.
-constexpr int32_t kWidestComparedControl = 32576;
-// While a view written directly before the buffers exist leaves the TileBuffer's
-// tiles off its edges, so that scrolls paint only part of the tiles coming in,
-// a control is compared after such a write only when the view is on a tile boundary.
-constexpr bool kCompareOnlyTileAlignedDirectViews = true;
 
 constexpr std::array<int32_t, 40> kIntegers = {
     0,     1,     -1,     2,          7,          8,          9,           15,          16,   17,
@@ -341,7 +329,6 @@ private:
             case Op::Scroll:
                 if (Control* c = control()) {
                     int32_t dx = in_.coordinate(), dy = in_.coordinate();
-                    if (kKeepComparedScrollsOffTheWrap && crossesWrap(*c, dx, dy)) break;
                     c->built = true;
                     host_.call(c->object, "Scroll", dx, dy);
                     // Scroll(0, 0) does nothing; any other scroll composes unless the loop runs.
@@ -537,7 +524,7 @@ private:
             // The buffers do not follow a view written directly; the twin takes the view at each comparison.
             const int32_t view = in_.coordinate();
             host_.setInteger(c->object, name, view);
-            if (c->built || (kCompareOnlyTileAlignedDirectViews && view % 64 != 0)) c->compared = false;
+            if (c->built) c->compared = false;
             return;
         }
         if (property == "SurfaceLeft" || property == "SurfaceTop") {
@@ -729,15 +716,6 @@ private:
         }
     }
 
-    // True when a scroll of a compared control would take its view across the
-    // signed 32-bit wrap.
-    bool crossesWrap(const Control& c, int32_t dx, int32_t dy) {
-        if (!oracle_ || !c.compared || c.closed) return false;
-        const int64_t x = int64_t{host_.getInteger(c.object, "ScrollX")} + dx;
-        const int64_t y = int64_t{host_.getInteger(c.object, "ScrollY")} + dy;
-        return x != static_cast<int32_t>(x) || y != static_cast<int32_t>(y);
-    }
-
     // Whether a surface has a backdrop picture that tiles can be laid with.
     bool hasBackdrop(HostObject control) {
         HostObject backdrop = host_.getPicture(control, "Backdrop");
@@ -758,7 +736,6 @@ private:
         const int16_t width = static_cast<int16_t>(host_.getInteger(c.object, "SurfaceWidth"));
         const int16_t height = static_cast<int16_t>(host_.getInteger(c.object, "SurfaceHeight"));
         if (width <= 0 || height <= 0) return;
-        if (width > kWidestComparedControl || height > kWidestComparedControl) return;
         host_.setInteger(c.twin, "ScrollX", host_.getInteger(c.object, "ScrollX"));
         host_.setInteger(c.twin, "ScrollY", host_.getInteger(c.object, "ScrollY"));
         // Setting the same Backdrop rebuilds buffers that exist; the first Update builds them.

@@ -40,13 +40,27 @@ void rebuildOnce(SurfaceData* surface) {
     const int16_t height = sub16(r.bottom, r.top);
     const int16_t depth = s16(surface->Depth);
 
-    delete surface->ScreenBuffer;
-    surface->ScreenBuffer = raster->blankImage(width, height, depth);
-
-    const int32_t tileWidth = tilesAround(width) * kTileSize;
-    const int32_t tileHeight = tilesAround(height) * kTileSize;
+    // Without pixels in both buffers (a control so large that the TileBuffer's
+    // side passes 32767, or memory refused) the surface has no buffers at all:
+    // a TileBuffer without pixels would erase nothing and leave sprites behind.
+    const auto hasPixels = [](const OffscreenImage* image) { return image != nullptr && image->bits != nullptr; };
     delete surface->TileBuffer;
-    surface->TileBuffer = raster->blankImage(s16(tileWidth), s16(tileHeight), depth);
+    surface->TileBuffer = raster->blankImage(s16(tilesAround(width) * kTileSize),
+                                             s16(tilesAround(height) * kTileSize), depth);
+    delete surface->ScreenBuffer;
+    surface->ScreenBuffer = nullptr;
+    if (width > 0 && height > 0 && !hasPixels(surface->TileBuffer)) {
+        delete surface->TileBuffer;
+        surface->TileBuffer = nullptr;
+    } else {
+        surface->ScreenBuffer = raster->blankImage(width, height, depth);
+        if (width > 0 && height > 0 && !hasPixels(surface->ScreenBuffer)) {
+            delete surface->ScreenBuffer;
+            surface->ScreenBuffer = nullptr;
+            delete surface->TileBuffer;
+            surface->TileBuffer = nullptr;
+        }
+    }
 
     delete surface->BackdropImage;
     surface->BackdropImage = nullptr;

@@ -63,17 +63,49 @@ void RasterServices::tiledCopy(const OffscreenImage* source, int32_t startX, int
     const int32_t endX = static_cast<int32_t>(right);
     const int32_t endY = static_cast<int32_t>(bottom);
 
-    int16_t sy = firstSy;
-    for (int16_t y = static_cast<int16_t>(top); y < endY;) {
-        const int16_t bandHeight = static_cast<int16_t>(std::min<int32_t>(H - sy, endY - y));
-        int16_t sx = firstSx;
-        for (int16_t x = static_cast<int16_t>(left); x < endX;) {
-            const int16_t pieceWidth = static_cast<int16_t>(std::min<int32_t>(W - sx, endX - x));
-            maskedCopy(source, sx, sy, pieceWidth, bandHeight, destination, x, y);
-            x = static_cast<int16_t>(x + pieceWidth);
-            sx = 0;
+    if (source == destination || source->hasMask || destination->hasMask || destination->mask != nullptr) {
+        // Pixels under a mask keep what they were: every piece comes from the source.
+        int16_t sy = firstSy;
+        for (int16_t y = static_cast<int16_t>(top); y < endY;) {
+            const int16_t bandHeight = static_cast<int16_t>(std::min<int32_t>(H - sy, endY - y));
+            int16_t sx = firstSx;
+            for (int16_t x = static_cast<int16_t>(left); x < endX;) {
+                const int16_t pieceWidth = static_cast<int16_t>(std::min<int32_t>(W - sx, endX - x));
+                maskedCopy(source, sx, sy, pieceWidth, bandHeight, destination, x, y);
+                x = static_cast<int16_t>(x + pieceWidth);
+                sx = 0;
+            }
+            y = static_cast<int16_t>(y + bandHeight);
+            sy = 0;
         }
-        y = static_cast<int16_t>(y + bandHeight);
-        sy = 0;
+        return;
+    }
+    // An opaque source repeats exactly, so that what is laid once can be copied
+    // on: the first piece and one whole period from the source, then the filled
+    // span doubled within the destination (a period's multiple keeps the phase).
+    // A tiny source thus costs a few copies per band, not one per repetition.
+    const auto fillBand = [&](int32_t y, int32_t sy, int32_t bandHeight) {
+        const int32_t firstWidth = std::min<int32_t>(W - firstSx, endX - static_cast<int32_t>(left));
+        maskedCopy(source, firstSx, sy, firstWidth, bandHeight, destination, static_cast<int32_t>(left), y);
+        const int32_t period = static_cast<int32_t>(left) + firstWidth;  // phase 0 from here on
+        if (period >= endX) return;
+        maskedCopy(source, 0, sy, std::min<int32_t>(W, endX - period), bandHeight, destination, period, y);
+        for (int32_t filled = period + W; filled < endX;) {
+            const int32_t n = std::min(filled - period, endX - filled);
+            maskedCopy(destination, period, y, n, bandHeight, destination, filled, y);
+            filled += n;
+        }
+    };
+    const int32_t firstHeight = std::min<int32_t>(H - firstSy, endY - static_cast<int32_t>(top));
+    fillBand(static_cast<int32_t>(top), firstSy, firstHeight);
+    const int32_t period = static_cast<int32_t>(top) + firstHeight;
+    if (period >= endY) return;
+    fillBand(period, 0, std::min<int32_t>(H, endY - period));
+    const int32_t width32 = endX - static_cast<int32_t>(left);
+    for (int32_t filled = period + H; filled < endY;) {
+        const int32_t n = std::min(filled - period, endY - filled);
+        maskedCopy(destination, static_cast<int32_t>(left), period, width32, n, destination,
+                   static_cast<int32_t>(left), filled);
+        filled += n;
     }
 }

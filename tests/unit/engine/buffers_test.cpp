@@ -39,6 +39,31 @@ TEST_F(BuffersTest, RebuildOf200x100MakesItsBuffersAndPaintsEveryTileRowByRow) {
     EXPECT_TRUE(screenAll(0, 0, 200, 100, kGround));
 }
 
+// A TileBuffer side past 32767 cannot have pixels: such a surface keeps no
+// buffers at all (and draws nothing) rather than a ScreenBuffer whose erases
+// and scroll refills copy nothing and leave its sprites behind.
+TEST_F(BuffersTest, AControlTooLargeForItsTileBufferHasNoBuffers) {
+    for (const auto& [w, h] : {std::pair{32767, 40}, std::pair{40, 32640}}) {
+        SCOPED_TRACE(::testing::Message() << w << "x" << h);
+        makeScene(w, h);
+        newSprite(10, 10, 8, 8, 0xC00000);
+        checkSize(surface);
+        EXPECT_EQ(surface->ScreenBuffer, nullptr);
+        EXPECT_EQ(surface->TileBuffer, nullptr);
+        composeFrame(surface);
+        host.call(control, "Scroll", -64, -64);
+        host.call(control, "Update");
+        EXPECT_EQ(surface->ScreenBuffer, nullptr);
+        closeAll();
+    }
+    // Within the limit, both are made.
+    makeScene(32576 - 128, 40);
+    checkSize(surface);
+    ASSERT_NE(surface->TileBuffer, nullptr);
+    EXPECT_NE(surface->TileBuffer->bits, nullptr);
+    EXPECT_NE(surface->ScreenBuffer, nullptr);
+}
+
 TEST_F(BuffersTest, MarkCellsSetsTheCellsARectangleTouches) {
     makeScene(300, 300);
     checkSize(surface);

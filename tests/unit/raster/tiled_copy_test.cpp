@@ -2,7 +2,9 @@
 // with the dividend's sign, clipped to the destination; empty sizes copy nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 
 #include "raster/offscreen_image.h"
 #include "raster_test_host.h"
@@ -65,6 +67,33 @@ TEST_F(TiledCopyTest, FillsFromTheStartModuloTheSource) {
                 ASSERT_EQ(storedAt(*destination, x, y), expected) << "at " << x << ", " << y;
             }
         }
+    }
+}
+
+// Sources of every small size, between depths, from random starts into random
+// rectangles: the same pixels as copying each one on its own from its place in
+// the source, and nothing outside the rectangle touched.
+TEST_F(TiledCopyTest, SmallSourcesBetweenDepthsEqualOnePixelCopies) {
+    std::mt19937 random(7);
+    const auto pick = [&](int32_t low, int32_t high) {
+        return low + static_cast<int32_t>(random() % static_cast<uint32_t>(high - low + 1));
+    };
+    const int32_t depths[] = {8, 16, 24, 32};
+    for (int round = 0; round < 60; ++round) {
+        const int32_t w = pick(1, 9), h = pick(1, 9);
+        const int32_t from = depths[pick(0, 3)], to = depths[pick(0, 3)];
+        auto source = filledImage(w, h, from, [&](int32_t, int32_t) { return static_cast<uint32_t>(random()) & 0xFFFFFF; });
+        const int32_t startX = pick(-40, 40), startY = pick(-40, 40);
+        const int32_t width = pick(1, 120), height = pick(1, 90), dx = pick(-20, 60), dy = pick(-20, 50);
+        SCOPED_TRACE(::testing::Message() << "round " << round << ": " << w << "x" << h << " " << from << " to " << to);
+        auto fast = filledImage(100, 70, to, [](int32_t, int32_t) { return kUntouched; });
+        auto plain = filledImage(100, 70, to, [](int32_t, int32_t) { return kUntouched; });
+        services.tiledCopy(source.get(), startX, startY, width, height, fast.get(), dx, dy);
+        for (int32_t y = std::max(dy, 0); y < std::min(dy + height, 70); ++y)
+            for (int32_t x = std::max(dx, 0); x < std::min(dx + width, 100); ++x)
+                services.maskedCopy(source.get(), wrap(startX + x - dx, w), wrap(startY + y - dy, h), 1, 1, plain.get(),
+                                    x, y);
+        ASSERT_EQ(firstDifference(*fast, *plain), "");
     }
 }
 
