@@ -41,7 +41,7 @@ struct CollisionCase {
     const char* name;
     uint32_t count;
     int32_t field;
-    bool apart;  // re-placed until no two boxes overlap: the check raises nothing
+    bool apart;           // re-placed until no two boxes overlap: the check raises nothing
     bool moving = false;  // every disc steps one pixel back or forth before each check
     bool column = false;  // squeezed into a column 64 wide: the left edges sort poorly
 };
@@ -128,7 +128,8 @@ CollisionScene& sceneFor(const CollisionCase& c) {
     gCalls = 0;
     scene->tracker->checkCollisions(handler());
     char note[200];
-    std::snprintf(note, sizeof note, "collision %s: %u discs of 32 on %d x %d, %.2f %% of pairs' boxes overlap, %ld collisions raised",
+    std::snprintf(note, sizeof note,
+                  "collision %s: %u discs of 32 on %d x %d, %.2f %% of pairs' boxes overlap, %ld collisions raised",
                   c.name, c.count, c.field, c.field, 100.0 * boxes / pairs, gCalls);
     addNote(note);
     scenes[index] = std::move(scene);

@@ -14,9 +14,8 @@
 #include "engine/compose_frame.h"
 #include "engine/geometry.h"
 #include "engine/scene_index.h"
-#include "engine/compose_frame.h"
-#include "ratio_table.h"
 #include "raster/offscreen_image.h"
+#include "ratio_table.h"
 #include "sprite/sprite_data.h"
 #if BENCH_HAVE_SDL2
 #include "sdl_reference.h"
@@ -39,12 +38,8 @@ struct ComposeCase {
 };
 
 const ComposeCase kCases[] = {
-    {"100", 100, 100},
-    {"1000", 1000, 1000},
-    {"2000", 2000, 2000},
-    {"1000_10_moving", 1000, 10},
-    {"40_4_moving", 40, 4},
-    {"1000_8_big", 1000, 1000, 8},
+    {"100", 100, 100},      {"1000", 1000, 1000},          {"2000", 2000, 2000}, {"1000_10_moving", 1000, 10},
+    {"40_4_moving", 40, 4}, {"1000_8_big", 1000, 1000, 8},
 };
 
 // The benchmark name of one variant of a case.
@@ -97,8 +92,8 @@ void noteRedraws(LibraryScene& s, const ComposeCase& c) {
         }
     }
     char note[160];
-    std::snprintf(note, sizeof note, "compose %s: %u of %u sprites move; a frame draws at least %.0f sprites",
-                  c.name, c.moving, c.count, static_cast<double>(drawn) / kFrames);
+    std::snprintf(note, sizeof note, "compose %s: %u of %u sprites move; a frame draws at least %.0f sprites", c.name,
+                  c.moving, c.count, static_cast<double>(drawn) / kFrames);
     addNote(note);
 }
 
@@ -228,8 +223,10 @@ void registerCase(const ComposeCase& c) {
 
 void registerCompositionBenchmarks() {
     addSection("frame composition, 800 x 600 at Depth 32 (32-bit buffers), tiled backdrop, 32 x 32 sprites");
-    addNote("compose: library_no_window composes into the ScreenBuffer and presents to a window without a device context;"
-            " library also copies the changed cells to the window. SDL redraws into XRGB8888 (and, _24, into B-G-R bytes).");
+    addNote(
+        "compose: library_no_window composes into the ScreenBuffer and presents to a window without a device context;"
+        " library also copies the changed cells to the window. SDL redraws into XRGB8888 (and, _24, into B-G-R "
+        "bytes).");
     for (const ComposeCase& c : kCases) {
         registerCase(c);
         addRatio(std::string("composeFrame ") + c.name + " / plain walks and erases", caseName(c, "library_no_window"),
@@ -238,8 +235,10 @@ void registerCompositionBenchmarks() {
 #if BENCH_HAVE_SDL2
         const bool fewMoving = c.moving < c.count;
         std::optional<double> limit;
-        if (fewMoving) limit = 0.05;
-        else if (c.count >= 1000) limit = 1.5;
+        if (fewMoving)
+            limit = 0.05;
+        else if (c.count >= 1000)
+            limit = 1.5;
         const std::string what = std::string("composeFrame ") + c.name;
         addRatio(what + " / SDL2 full redraw", caseName(c, "library_no_window"), caseName(c, "sdl_full_redraw"), limit);
         addRatio(what + " / SDL2 full redraw into 24-bit", caseName(c, "library_no_window"),

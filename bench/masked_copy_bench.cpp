@@ -8,8 +8,8 @@
 
 #include "bench_common.h"
 #include "bench_host.h"
-#include "ratio_table.h"
 #include "raster/raster_services.h"
+#include "ratio_table.h"
 #if BENCH_HAVE_SDL2
 #include "sdl_reference.h"
 #endif
@@ -74,8 +74,8 @@ CopyScene& sceneFor(const CopyCase& c, int32_t size) {
         scene->destination.reset(scene->raster.imageFromPicture(ground, 32, false));
         host.unlock(ground);
     } else {
-        scene->destination.reset(scene->raster.blankImage(kBufferWidth, kBufferHeight,
-                                                          static_cast<int16_t>(c.sourceDepth)));
+        scene->destination.reset(
+            scene->raster.blankImage(kBufferWidth, kBufferHeight, static_cast<int16_t>(c.sourceDepth)));
     }
     std::mt19937 random(5);
     std::uniform_int_distribution<int32_t> x(0, kBufferWidth - size), y(0, kBufferHeight - size);
@@ -96,8 +96,8 @@ CopyScene& sceneFor(const CopyCase& c, int32_t size) {
         SDL_Rect from{0, 0, size, size}, to{40, 30, size, size};
         SDL_BlitSurface(s, &from, scene->target, &to);
         if (!samePixels(scene->target, d, 0, 0, d.width, d.height))
-            addNote("warning: SDL " + std::string(s == scene->rle ? "RLE" : "key") + " blit differs from maskedCopy in " +
-                    key);
+            addNote("warning: SDL " + std::string(s == scene->rle ? "RLE" : "key") +
+                    " blit differs from maskedCopy in " + key);
     }
 #endif
     keys.push_back(key);

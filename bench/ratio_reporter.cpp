@@ -16,13 +16,17 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
             addError(run.benchmark_name() + ": " + run.error_message);
             continue;
         }
-        if (run.run_type == Run::RT_Iteration) addTime(run.benchmark_name(), run.GetAdjustedCPUTime());
-        else if (run.aggregate_name == "median") aggregates.push_back(run);
+        if (run.run_type == Run::RT_Iteration)
+            addTime(run.benchmark_name(), run.GetAdjustedCPUTime());
+        else if (run.aggregate_name == "median")
+            aggregates.push_back(run);
     }
     // The console shows one line per benchmark: its median, or its only run.
     if (quiet_) return;
-    if (!aggregates.empty()) ConsoleReporter::ReportRuns(aggregates);
-    else if (runs.size() == 1 && !runs.front().error_occurred) ConsoleReporter::ReportRuns(runs);
+    if (!aggregates.empty())
+        ConsoleReporter::ReportRuns(aggregates);
+    else if (runs.size() == 1 && !runs.front().error_occurred)
+        ConsoleReporter::ReportRuns(runs);
 }
 
 // Prints the table after the last benchmark.

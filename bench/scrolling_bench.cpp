@@ -12,7 +12,6 @@
 #include "engine/change_marking.h"
 #include "engine/compose_frame.h"
 #include "engine/geometry.h"
-#include "engine/compose_frame.h"
 #include "ratio_table.h"
 #include "sprite/sprite_data.h"
 
@@ -132,10 +131,8 @@ void registerScrollingBenchmarks() {
             benchmark::ClobberMemory();
         }
     });
-    addRatio("frame presenting every cell (one copy) / memcpy of window", "present/all_cells",
-             "present/memcpy_window");
-    addRatio("frame presenting 19 of 20 cells / memcpy of window", "present/all_but_one_cell",
-             "present/memcpy_window");
+    addRatio("frame presenting every cell (one copy) / memcpy of window", "present/all_cells", "present/memcpy_window");
+    addRatio("frame presenting 19 of 20 cells / memcpy of window", "present/all_but_one_cell", "present/memcpy_window");
     addRatio("frame with nothing changed / memcpy of window", "present/nothing_changed", "present/memcpy_window");
 }
 

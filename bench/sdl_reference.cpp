@@ -28,9 +28,12 @@ SDL_Palette* libraryPalette() {
 
 // White in a store of this depth, as the bytes of one pixel.
 void writeWhite(uint8_t* p, int32_t depth) {
-    if (depth == 8) p[0] = kWhiteIndex;
-    else if (depth == 16) p[0] = 0xFF, p[1] = 0x7F;
-    else std::memset(p, 0xFF, 3);
+    if (depth == 8)
+        p[0] = kWhiteIndex;
+    else if (depth == 16)
+        p[0] = 0xFF, p[1] = 0x7F;
+    else
+        std::memset(p, 0xFF, 3);
 }
 
 }  // namespace
@@ -64,8 +67,10 @@ SDL_Surface* sdlCopyOf(const OffscreenImage& image) {
     }
     if (image.mask != nullptr) {
         uint32_t key = 0;
-        if (image.depth == 8) key = kWhiteIndex;
-        else key = SDL_MapRGB(s->format, 255, 255, 255);
+        if (image.depth == 8)
+            key = kWhiteIndex;
+        else
+            key = SDL_MapRGB(s->format, 255, 255, 255);
         SDL_SetColorKey(s, SDL_TRUE, key);
     }
     return s;

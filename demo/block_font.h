@@ -13,11 +13,12 @@ using FillRect = std::function<void(int32_t, int32_t, int32_t, int32_t, uint32_t
 
 // Width in pixels of a text at a scale (each block is scale x scale pixels).
 int32_t textWidth(std::string_view text, int32_t scale);
-inline int32_t textHeight(int32_t scale) { return 5 * scale; }
+inline int32_t textHeight(int32_t scale) {
+    return 5 * scale;
+}
 
 // Draws the text with its top-left corner at (x, y); characters without a glyph
 // are left blank. Each run of blocks in a glyph row is one fill.
-void drawText(const FillRect& fill, std::string_view text, int32_t x, int32_t y, int32_t scale,
-              uint32_t colour);
+void drawText(const FillRect& fill, std::string_view text, int32_t x, int32_t y, int32_t scale, uint32_t colour);
 
 }  // namespace demo

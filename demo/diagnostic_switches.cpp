@@ -32,9 +32,12 @@ void setVariable(const char* name) {
 void takeDiagnosticSwitches(int& argc, char** argv) {
     int kept = 1;
     for (int k = 1; k < argc; ++k) {
-        if (std::strcmp(argv[k], "--stats") == 0) gStats = true;
-        else if (std::strcmp(argv[k], "--overlay") == 0) gOverlay = true;
-        else argv[kept++] = argv[k];
+        if (std::strcmp(argv[k], "--stats") == 0)
+            gStats = true;
+        else if (std::strcmp(argv[k], "--overlay") == 0)
+            gOverlay = true;
+        else
+            argv[kept++] = argv[k];
     }
     argc = kept;
     argv[argc] = nullptr;

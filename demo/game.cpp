@@ -14,8 +14,8 @@ namespace {
 // Host key codes KeyTest understands.
 constexpr int32_t kKeyUp = 126, kKeyDown = 125, kKeyLeft = 123, kKeyRight = 124, kKeyEsc = 53;
 
-constexpr int32_t kFix = 16;           // sixteenths of a pixel
-constexpr int32_t kPlayerSpeed = 4;    // pixels per frame
+constexpr int32_t kFix = 16;         // sixteenths of a pixel
+constexpr int32_t kPlayerSpeed = 4;  // pixels per frame
 constexpr int32_t kBurstFrames = 24;
 constexpr int32_t kRecoveryFrames = 90;
 constexpr int32_t kRespawnDelay = 60;
@@ -25,12 +25,16 @@ constexpr int32_t kHazardCount = 14;
 constexpr int32_t kMarginX = 200, kMarginY = 160;
 
 // -1 for a negative value, else 1.
-int32_t sign(int32_t v) { return v < 0 ? -1 : 1; }
+int32_t sign(int32_t v) {
+    return v < 0 ? -1 : 1;
+}
 
 }  // namespace
 
 Game::Game(Host& host, GameSettings settings)
-    : host_(host), settings_(std::move(settings)), rng_(settings_.seed),
+    : host_(host),
+      settings_(std::move(settings)),
+      rng_(settings_.seed),
       visited_(static_cast<size_t>(kTileColumns * kTileRows), 0) {}
 
 HostObject Game::pictureOf(Kind kind) const {
@@ -87,9 +91,8 @@ bool Game::start() {
     // tracker only when the program handles Collision at that moment.
     host_.onNextFrame(control_, [this](HostObject) { onNextFrame(); });
     host_.onCollision(control_, [this](HostObject, HostObject s1, HostObject s2) { onCollision(s1, s2); });
-    host_.onPaintTile(control_, [this](HostObject, HostObject g, int32_t column, int32_t row) {
-        onPaintTile(g, column, row);
-    });
+    host_.onPaintTile(control_,
+                      [this](HostObject, HostObject g, int32_t column, int32_t row) { onPaintTile(g, column, row); });
     host_.openControl(control_);
 
     host_.setInteger(control_, "Depth", settings_.depth);
@@ -171,7 +174,9 @@ int32_t Game::actorOf(HostObject sprite) const {
     return it == byObject_.end() ? -1 : it->second;
 }
 
-void Game::run() { host_.call(control_, "Run"); }
+void Game::run() {
+    host_.call(control_, "Run");
+}
 
 void Game::stop() {
     if (control_ != nullptr) host_.call(control_, "Stop");
@@ -212,10 +217,11 @@ void Game::printStatistics() {
     int32_t frames = frame_ - blockStart_ + 1;
     if (frames <= 0) return;
     uint64_t copies = standin::presentCount() - copiesAtStart_;
-    std::printf("frames %4d-%4d: %6.2f ms/frame, %5.1f window copies/frame, %3zu sprites, blue %3d, red %3d, "
-                "popped %3d, score %3d, hits %d\n",
-                blockStart_, frame_, workMs_ / frames, static_cast<double>(copies) / frames, byObject_.size() + 1,
-                blue_, red_, pops_, scorePoints_, hits_);
+    std::printf(
+        "frames %4d-%4d: %6.2f ms/frame, %5.1f window copies/frame, %3zu sprites, blue %3d, red %3d, "
+        "popped %3d, score %3d, hits %d\n",
+        blockStart_, frame_, workMs_ / frames, static_cast<double>(copies) / frames, byObject_.size() + 1, blue_, red_,
+        pops_, scorePoints_, hits_);
     std::fflush(stdout);
     workMs_ = 0;
     copiesAtStart_ = standin::presentCount();
@@ -227,8 +233,10 @@ void Game::giveScriptedInput() {
     while (scriptNext_ < script.size() && script[scriptNext_].frame <= frame_) {
         const KeyEvent& e = script[scriptNext_++];
         if (e.frame != frame_) continue;
-        if (settings_.keysAsMessages) host_.postKey(e.virtualKey, e.down);
-        else host_.setKeyState(e.virtualKey, e.down);
+        if (settings_.keysAsMessages)
+            host_.postKey(e.virtualKey, e.down);
+        else
+            host_.setKeyState(e.virtualKey, e.down);
     }
 }
 
@@ -370,14 +378,14 @@ void Game::onPaintTile(HostObject graphics, int32_t column, int32_t row) {
             break;
         case 2:  // flowers
             for (int32_t i = 0; i < 5; ++i)
-                fill(8 + static_cast<int32_t>((h >> (3 + 4 * i)) % 48), 14 + static_cast<int32_t>((h >> (5 + 4 * i)) % 44),
-                     4, 4, i % 2 == 0 ? rgb(255, 102, 153) : rgb(255, 255, 51));
+                fill(8 + static_cast<int32_t>((h >> (3 + 4 * i)) % 48),
+                     14 + static_cast<int32_t>((h >> (5 + 4 * i)) % 44), 4, 4,
+                     i % 2 == 0 ? rgb(255, 102, 153) : rgb(255, 255, 51));
             break;
         case 3:  // a dark patch of grass
             fill(4, 20, 56, 36, rgb(102, 153, 51));
             break;
-        default:
-            break;
+        default: break;
     }
     if (visited_[static_cast<size_t>(row * kTileColumns + column)] != 0) {
         // The player's footprints.
@@ -401,8 +409,10 @@ void Game::onCollision(HostObject s1, HostObject s2) {
         repel(a, b);
     } else if (ka == Kind::Hazard || kb == Kind::Hazard) {
         int32_t other = ka == Kind::Hazard ? b : a;
-        if (actors_[static_cast<size_t>(other)].kind == Kind::Player) hitPlayer();
-        else pop(other);
+        if (actors_[static_cast<size_t>(other)].kind == Kind::Player)
+            hitPlayer();
+        else
+            pop(other);
     } else if (ka == Kind::Player || kb == Kind::Player) {
         int32_t other = ka == Kind::Player ? b : a;
         if (actors_[static_cast<size_t>(other)].kind == Kind::Red) {
@@ -431,8 +441,10 @@ void Game::pop(int32_t index) {
 void Game::convert(int32_t index, Kind kind) {
     Actor& a = actors_[static_cast<size_t>(index)];
     if (a.kind == kind) return;
-    if (a.kind == Kind::Blue) --blue_, ++red_;
-    else ++blue_, --red_;
+    if (a.kind == Kind::Blue)
+        --blue_, ++red_;
+    else
+        ++blue_, --red_;
     a.kind = kind;
     host_.setInteger(a.sprite, "Group", groupOf(kind));
     host_.setPicture(a.sprite, "Image", pictureOf(kind));
@@ -492,7 +504,8 @@ int Game::finish() {
     backdrop_ = nullptr;
     releaseSpritePictures(host_, pics_);
     standin::LifetimeReport report = host_.lifetimeReport();
-    for (const std::string& problem : report.problems) std::fprintf(stderr, "demo: lifetime problem: %s\n", problem.c_str());
+    for (const std::string& problem : report.problems)
+        std::fprintf(stderr, "demo: lifetime problem: %s\n", problem.c_str());
     for (const std::string& object : report.alive) std::fprintf(stderr, "demo: still alive: %s\n", object.c_str());
     return static_cast<int>(report.problems.size() + report.alive.size()) + failedPictures_;
 }

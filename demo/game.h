@@ -22,14 +22,14 @@ namespace demo {
 struct GameSettings {
     uint32_t seed = 1;
     int32_t depth = 32;
-    int32_t frames = 600;         // 0: no limit
-    bool scriptedInput = true;    // play the input script
+    int32_t frames = 600;       // 0: no limit
+    bool scriptedInput = true;  // play the input script
     // Give the script's keys as key messages (which the frame loop dispatches
     // between frames) rather than setting the keyboard state at once.
     bool keysAsMessages = true;
-    std::vector<int32_t> shots;   // frames to picture (the last one always)
+    std::vector<int32_t> shots;               // frames to picture (the last one always)
     const PictureFolder* pictures = nullptr;  // where they go; none: no pictures
-    bool grid = false;            // tile borders and "column,row" labels
+    bool grid = false;                        // tile borders and "column,row" labels
 };
 
 class Game {
@@ -77,7 +77,7 @@ private:
         int32_t x = 0, y = 0;    // position in sixteenths of a pixel
         int32_t vx = 0, vy = 0;  // sixteenths of a pixel per frame
         int32_t size = 0;
-        int32_t timer = 0;       // frames left of a burst or of the player's recovery
+        int32_t timer = 0;  // frames left of a burst or of the player's recovery
         bool alive = false;
     };
     struct Respawn {

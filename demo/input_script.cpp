@@ -36,6 +36,8 @@ static_assert(ordered(), "one event per frame, in frame order");
 
 }  // namespace
 
-std::span<const KeyEvent> inputScript() { return kScript; }
+std::span<const KeyEvent> inputScript() {
+    return kScript;
+}
 
 }  // namespace demo

@@ -7,7 +7,7 @@
 namespace demo {
 
 struct KeyEvent {
-    int32_t frame;    // given during this frame, seen by KeyTest from the next one
+    int32_t frame;  // given during this frame, seen by KeyTest from the next one
     int virtualKey;
     bool down;
 };

@@ -3,9 +3,13 @@
 
 namespace demo {
 
-bool liveViewSupported() { return false; }
+bool liveViewSupported() {
+    return false;
+}
 
-bool liveViewPossible() { return false; }
+bool liveViewPossible() {
+    return false;
+}
 
 std::unique_ptr<LiveView> openLiveView(standin::Host&, const standin::Window&, std::function<void()>) {
     return nullptr;

@@ -21,7 +21,9 @@ namespace {
 #ifndef _WIN32
 // The manual clock moves one millisecond each time it is read, so that the frame
 // loop runs at full speed while its pacing is still exercised.
-void advanceOneMillisecond(void*) { Win32SubAdvanceTickCount(1); }
+void advanceOneMillisecond(void*) {
+    Win32SubAdvanceTickCount(1);
+}
 #endif
 
 // Whether a window can be shown; if not, says why the demo plays headless.

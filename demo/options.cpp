@@ -34,7 +34,9 @@ bool parseShots(std::string_view text, std::vector<int32_t>& shots) {
 
 }  // namespace
 
-const char* usageText() { return kUsageText; }
+const char* usageText() {
+    return kUsageText;
+}
 
 bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
     for (int i = 1; i < argc; ++i) {
@@ -113,8 +115,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
         } else if (arg == "--shots") {
             if (!value(v)) return false;
             if (!parseShots(v, options.shots)) {
-                error = "--shots takes frame numbers from 1 to " + std::to_string(kMaxFrames) +
-                        ", separated by commas";
+                error = "--shots takes frame numbers from 1 to " + std::to_string(kMaxFrames) + ", separated by commas";
                 return false;
             }
         } else {
@@ -139,8 +140,8 @@ bool chooseShots(const Options& options, int32_t frames, std::vector<int32_t>& s
         return true;
     }
     if (frames > 0 && options.shots.back() > frames) {
-        error = "--shots " + std::to_string(options.shots.back()) + " is after the last frame, " +
-                std::to_string(frames);
+        error =
+            "--shots " + std::to_string(options.shots.back()) + " is after the last frame, " + std::to_string(frames);
         return false;
     }
     shots = options.shots;

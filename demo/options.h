@@ -14,13 +14,13 @@ struct Options {
     int32_t frames = kDefaultFrames;  // frames to play; 0: until Esc or a click (a window only)
     bool framesGiven = false;         // --frames was on the command line
     std::string outDir = "out/demo";
-    bool window = false;              // show a real window when a display exists
-    bool hold = false;                // keep the window open after the last frame
-    bool scripted = false;            // play the input script in a window too
-    bool grid = false;                // tile borders and labels
+    bool window = false;    // show a real window when a display exists
+    bool hold = false;      // keep the window open after the last frame
+    bool scripted = false;  // play the input script in a window too
+    bool grid = false;      // tile borders and labels
     uint32_t seed = 1;
-    int32_t depth = 32;               // the surface's Depth
-    std::vector<int32_t> shots;       // frames to picture, ascending; empty: the default
+    int32_t depth = 32;          // the surface's Depth
+    std::vector<int32_t> shots;  // frames to picture, ascending; empty: the default
     bool help = false;
     bool version = false;
 };

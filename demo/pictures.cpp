@@ -38,8 +38,7 @@ auto diamond(int32_t r) {
 }
 
 // A disc with an outline and a highlight.
-HostObject makeBall(Host& host, int32_t size, int32_t depth, uint32_t outline, uint32_t body,
-                    uint32_t shine) {
+HostObject makeBall(Host& host, int32_t size, int32_t depth, uint32_t outline, uint32_t body, uint32_t shine) {
     HostObject p = host.newPicture(size, size, depth);
     fillShape(host, p, size, outline, disc(size));
     fillShape(host, p, size, body, disc(size - 4));

@@ -16,7 +16,9 @@ using standin::Host;
 using standin::HostObject;
 
 // A COLORREF: red in the low byte.
-constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
+constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) {
+    return r | (g << 8) | (b << 16);
+}
 
 constexpr uint32_t kWhite = rgb(255, 255, 255);
 constexpr uint32_t kBlack = rgb(0, 0, 0);
@@ -24,13 +26,13 @@ constexpr uint32_t kBlack = rgb(0, 0, 0);
 // The sprite pictures the game switches between; each is one host reference held
 // by the game until it ends.
 struct SpritePictures {
-    HostObject blue = nullptr;       // team 1: a disc
-    HostObject red = nullptr;        // team 2: a diamond
-    HostObject hazard = nullptr;     // group -1: a spiked ball
-    HostObject player = nullptr;     // the player's disc
-    HostObject playerHit = nullptr;  // the player while it recovers from a hit
-    HostObject burst = nullptr;      // a popped sprite, first frames
-    HostObject burstSmall = nullptr; // a popped sprite, last frames
+    HostObject blue = nullptr;        // team 1: a disc
+    HostObject red = nullptr;         // team 2: a diamond
+    HostObject hazard = nullptr;      // group -1: a spiked ball
+    HostObject player = nullptr;      // the player's disc
+    HostObject playerHit = nullptr;   // the player while it recovers from a hit
+    HostObject burst = nullptr;       // a popped sprite, first frames
+    HostObject burstSmall = nullptr;  // a popped sprite, last frames
 };
 
 constexpr int32_t kTeamSize = 24;

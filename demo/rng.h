@@ -31,8 +31,8 @@ private:
 // A fixed hash of a tile's coordinates and the seed, for terrain that is the
 // same every time the tile is painted.
 inline uint32_t tileHash(int32_t column, int32_t row, uint32_t seed) {
-    uint32_t h = static_cast<uint32_t>(column) * 0x8DA6B343u ^ static_cast<uint32_t>(row) * 0xD8163841u ^
-                 seed * 0xCB1AB31Fu;
+    uint32_t h =
+        static_cast<uint32_t>(column) * 0x8DA6B343u ^ static_cast<uint32_t>(row) * 0xD8163841u ^ seed * 0xCB1AB31Fu;
     h ^= h >> 15;
     h *= 0x2C1B3C6Du;
     h ^= h >> 12;

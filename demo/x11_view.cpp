@@ -48,8 +48,9 @@ public:
         XSetWMNormalHints(display_, window_, &hints);
         deleteAtom_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
         XSetWMProtocols(display_, window_, &deleteAtom_, 1);
-        XSelectInput(display_, window_, ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                                            ButtonReleaseMask | StructureNotifyMask);
+        XSelectInput(
+            display_, window_,
+            ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask);
         // Held keys send no release-press pairs while they repeat.
         XkbSetDetectableAutoRepeat(display_, True, nullptr);
         gc_ = XCreateGC(display_, window_, 0, nullptr);
@@ -147,8 +148,7 @@ public:
                         if (onClose_) onClose_();
                     }
                     break;
-                default:
-                    break;
+                default: break;
             }
         }
     }
@@ -196,7 +196,9 @@ private:
 // reset when its last client leaves, and refuse the next one for a moment.
 Display* gDisplay = nullptr;
 
-bool liveViewSupported() { return true; }
+bool liveViewSupported() {
+    return true;
+}
 
 bool liveViewPossible() {
     const char* name = std::getenv("DISPLAY");

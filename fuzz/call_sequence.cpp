@@ -27,8 +27,8 @@ using standin::Host;
 using standin::HostObject;
 
 // Bounds that make every input end and keep each one small.
-constexpr int kMaxActions = 600;      // all actions of one input, handlers' included
-constexpr int kMaxHandlerDepth = 3;   // handlers inside handlers
+constexpr int kMaxActions = 600;     // all actions of one input, handlers' included
+constexpr int kMaxHandlerDepth = 3;  // handlers inside handlers
 constexpr int kMaxControls = 3;
 // Above the composition's switches to its union erase (16 erases) and indexed
 // walks (256 erase and target pairs).
@@ -46,33 +46,73 @@ constexpr int64_t kBurstPixels = int64_t{1} << 20;  // picture pixels of one bur
 // Windows are as large as the control's far corner, within this side.
 constexpr int32_t kMaxWindowSide = 2048;
 
-constexpr std::array<int32_t, 40> kIntegers = {
-    0,     1,     -1,     2,          7,          8,          9,           15,          16,   17,
-    24,    31,    32,     33,         63,         64,         65,          100,         127,  128,
-    129,   200,   255,    256,        1000,       32767,      32768,       -32768,      -32769, 65535,
-    65536, -64,   -65,    -128,       -200,       INT32_MAX,  INT32_MIN,   INT32_MAX - 63,
-    INT32_MIN + 64, 40000};
-constexpr std::array<int32_t, 20> kControlSizes = {-5,  0,   1,   2,    63,   64,    65,    127,   128,   129,
+constexpr std::array<int32_t, 40> kIntegers = {0,
+                                               1,
+                                               -1,
+                                               2,
+                                               7,
+                                               8,
+                                               9,
+                                               15,
+                                               16,
+                                               17,
+                                               24,
+                                               31,
+                                               32,
+                                               33,
+                                               63,
+                                               64,
+                                               65,
+                                               100,
+                                               127,
+                                               128,
+                                               129,
+                                               200,
+                                               255,
+                                               256,
+                                               1000,
+                                               32767,
+                                               32768,
+                                               -32768,
+                                               -32769,
+                                               65535,
+                                               65536,
+                                               -64,
+                                               -65,
+                                               -128,
+                                               -200,
+                                               INT32_MAX,
+                                               INT32_MIN,
+                                               INT32_MAX - 63,
+                                               INT32_MIN + 64,
+                                               40000};
+constexpr std::array<int32_t, 20> kControlSizes = {-5,  0,   1,   2,   63,   64,   65,    127,   128,   129,
                                                    200, 256, 300, 640, 1000, 4095, 16384, 32766, 32767, 40000};
-constexpr std::array<int32_t, 22> kPictureSizes = {0,  1,  2,   7,   8,   9,   31,   32,   33,    63,    64,
+constexpr std::array<int32_t, 22> kPictureSizes = {0,  1,   2,   7,   8,   9,   31,  32,   33,   63,    64,
                                                    65, 100, 128, 129, 200, 255, 257, 1000, 4096, 32767, 32768};
 constexpr std::array<int32_t, 7> kPictureDepths = {8, 16, 24, 32, 0, 1, 15};
 constexpr std::array<uint32_t, 6> kColours = {0xFFFFFF, 0x000000, 0x0000FF, 0x00FF00, 0xFF0000, 0xFEFFFF};
 constexpr std::array<const char*, 6> kSpriteIntegers = {"X", "Y", "Priority", "Group", "ScreenX", "ScreenY"};
-constexpr std::array<const char*, 8> kSurfaceIntegers = {"FrameSpeed", "Depth",      "SurfaceWidth",
-                                                         "SurfaceHeight", "SurfaceLeft", "SurfaceTop",
-                                                         "ScrollX",   "ScrollY"};
+constexpr std::array<const char*, 8> kSurfaceIntegers = {"FrameSpeed",  "Depth",      "SurfaceWidth", "SurfaceHeight",
+                                                         "SurfaceLeft", "SurfaceTop", "ScrollX",      "ScrollY"};
 constexpr std::array<const char*, 4> kFailingRoutines = {"PluginNewInstance", "newPicture",
                                                          "pluginPictureGraphicsGetter", "TARNGraphicsDC"};
 // Routines an input may withhold and restore. The reference routines are never
 // withheld: without them the balance cannot hold by design. The picture
 // description's lock and unlock go together for the same reason.
-constexpr std::array<const char*, 13> kWithholdable = {
-    "RegisterPluginVersion", "PluginRegisterClass",    "PluginRegisterControl", "TARNinRuntime",
-    "GetEventInstance",      "GetControlBounds",       "ctlPosSetter",          "TARNGetControlGraphics",
-    "TARNGraphicsDC",        "PluginNewInstance",      "newPicture",            "pluginPictureGraphicsGetter",
-    "drawPicturePrimitive"};
-
+constexpr std::array<const char*, 13> kWithholdable = {"RegisterPluginVersion",
+                                                       "PluginRegisterClass",
+                                                       "PluginRegisterControl",
+                                                       "TARNinRuntime",
+                                                       "GetEventInstance",
+                                                       "GetControlBounds",
+                                                       "ctlPosSetter",
+                                                       "TARNGetControlGraphics",
+                                                       "TARNGraphicsDC",
+                                                       "PluginNewInstance",
+                                                       "newPicture",
+                                                       "pluginPictureGraphicsGetter",
+                                                       "drawPicturePrimitive"};
 
 // Reads operands from the input; past its end every read is zero.
 class Reader {
@@ -208,13 +248,13 @@ private:
         bool closed = false;
         int frames = 0;
         int stopAfter = INT_MAX;
-        int running = 0;        // Run calls under way on it
+        int running = 0;  // Run calls under way on it
         // An Update, Run, Scroll, PaintTile or redraw began on it: its buffers may
         // exist, and follow a change of its bounds only at the next checkSize.
         bool built = false;
         HostObject twin = nullptr;  // the oracle's full render of the same scene
         bool twinClosed = false;
-        bool compared = true;   // the rules still fix what its window shows
+        bool compared = true;      // the rules still fix what its window shows
         bool paintsTiles = false;  // it has a PaintTile handler
     };
     // Arguments of the handlers now running, usable by the actions they take.
@@ -235,7 +275,8 @@ private:
     void act(int depth) {
         if (actions_++ >= kMaxActions) return;
         const Op op = static_cast<Op>(in_.byte() % static_cast<uint8_t>(Op::Count));
-        if (kTrace) std::fprintf(stderr, "%*saction %d\n", 2 * static_cast<int>(arguments_.size()), "", static_cast<int>(op));
+        if (kTrace)
+            std::fprintf(stderr, "%*saction %d\n", 2 * static_cast<int>(arguments_.size()), "", static_cast<int>(op));
         switch (op) {
             case Op::NewControl: newControl(); break;
             case Op::CloseControl:
@@ -316,7 +357,8 @@ private:
                 break;
             case Op::SetSurfaceInteger: setSurfaceInteger(); break;
             case Op::SetSurfaceBoolean:
-                if (Control* c = control()) host_.setBoolean(c->object, in_.flag() ? "ClickToStop" : "ClickToClose", in_.flag());
+                if (Control* c = control())
+                    host_.setBoolean(c->object, in_.flag() ? "ClickToStop" : "ClickToClose", in_.flag());
                 break;
             case Op::SetBackdrop:
                 if (Control* c = control()) {
@@ -396,8 +438,10 @@ private:
                 break;
             case Op::FailGdi:
                 stopOracle();
-                if (in_.flag()) Win32SubFailNextDCs(in_.byte() % 4);
-                else Win32SubFailNextDIBs(in_.byte() % 4);
+                if (in_.flag())
+                    Win32SubFailNextDCs(in_.byte() % 4);
+                else
+                    Win32SubFailNextDIBs(in_.byte() % 4);
                 break;
             case Op::Withhold: {
                 stopOracle();
@@ -415,9 +459,12 @@ private:
                 uint8_t kind = in_.byte() % 3;
                 int key = in_.byte();
                 bool down = in_.flag();
-                if (kind == 0) host_.setKeyState(key, down);
-                else if (kind == 1) host_.postKey(key, down);
-                else host_.setMouseButton(down);
+                if (kind == 0)
+                    host_.setKeyState(key, down);
+                else if (kind == 1)
+                    host_.postKey(key, down);
+                else
+                    host_.setMouseButton(down);
                 break;
             }
             case Op::PostCall:
@@ -462,7 +509,8 @@ private:
         Control control{object};
         if (oracle_) {
             standin::Window* twinWindow = host_.newWindow(windowWidth, windowHeight);
-            control.twin = twinWindow == nullptr ? nullptr : host_.newControl(twinWindow, "SpriteSurface", left, top, w, h);
+            control.twin =
+                twinWindow == nullptr ? nullptr : host_.newControl(twinWindow, "SpriteSurface", left, top, w, h);
             if (control.twin == nullptr) stopOracle();
         }
         controls_.push_back(control);
@@ -511,8 +559,10 @@ private:
             int32_t value = kControlSizes[in_.pick(kControlSizes.size())];
             int32_t w = host_.getInteger(c->object, "SurfaceWidth");
             int32_t h = host_.getInteger(c->object, "SurfaceHeight");
-            if (property == "SurfaceWidth") w = value;
-            else h = value;
+            if (property == "SurfaceWidth")
+                w = value;
+            else
+                h = value;
             if (!affordable(w, h)) return;
             host_.setInteger(c->object, name, value);
             if (twin != nullptr) host_.setInteger(twin, name, value);
@@ -547,8 +597,10 @@ private:
             installHandler(index, event, in_.byte());
             return;
         }
-        if (event == 0) host_.onNextFrame(c.object, nullptr);
-        else if (event == 1) host_.onCollision(c.object, nullptr);
+        if (event == 0)
+            host_.onNextFrame(c.object, nullptr);
+        else if (event == 1)
+            host_.onCollision(c.object, nullptr);
         else {
             c.paintsTiles = false;
             host_.onPaintTile(c.object, nullptr);
@@ -582,12 +634,13 @@ private:
             const bool acting = (style & 0x08) != 0;
             const uint8_t seed = style >> 4;
             controls_[index].paintsTiles = true;
-            host_.onPaintTile(object, [this, index, acting, seed](HostObject control, HostObject g, int32_t column, int32_t row) {
-                paintPattern(control, g, column, row, seed);
-                if (!acting) return;
-                controls_[index].compared = false;
-                inHandler(HandlerArguments{nullptr, nullptr, g});
-            });
+            host_.onPaintTile(
+                object, [this, index, acting, seed](HostObject control, HostObject g, int32_t column, int32_t row) {
+                    paintPattern(control, g, column, row, seed);
+                    if (!acting) return;
+                    controls_[index].compared = false;
+                    inHandler(HandlerArguments{nullptr, nullptr, g});
+                });
             if (HostObject twin = controls_[index].twin)
                 host_.onPaintTile(twin, [this, seed](HostObject control, HostObject g, int32_t column, int32_t row) {
                     paintPattern(control, g, column, row, seed);
@@ -602,8 +655,10 @@ private:
     // some tiles keep it.
     void paintPattern(HostObject control, HostObject graphics, int32_t column, int32_t row, uint8_t seed) {
         const uint32_t mix = static_cast<uint32_t>(column) * 7 + static_cast<uint32_t>(row) * 13 + seed;
-        if (!hasBackdrop(control)) host_.graphicsFillRect(graphics, 0, 0, 64, 64, kColours[mix / 3 % kColours.size()]);
-        else if (mix % 3 == 0) return;
+        if (!hasBackdrop(control))
+            host_.graphicsFillRect(graphics, 0, 0, 64, 64, kColours[mix / 3 % kColours.size()]);
+        else if (mix % 3 == 0)
+            return;
         host_.graphicsFillRect(graphics, static_cast<int32_t>(mix % 48), static_cast<int32_t>(mix / 8 % 48),
                                static_cast<int32_t>(8 + mix % 24), static_cast<int32_t>(8 + mix / 32 % 24),
                                kColours[mix % kColours.size()]);
@@ -656,7 +711,8 @@ private:
         host_.setInteger(s, name, value);
         HostObject twin = twinOf(s);
         if (twin == nullptr) return;
-        for (const char* copied : {"X", "Y", "Priority", "Group"}) host_.setInteger(twin, copied, host_.getInteger(s, copied));
+        for (const char* copied : {"X", "Y", "Priority", "Group"})
+            host_.setInteger(twin, copied, host_.getInteger(s, copied));
         if (std::string(name) != "Priority") return;
         distinctPriority(s);
         // Drawn anew on both sides, so that the new stacking shows.
@@ -694,11 +750,13 @@ private:
         const int32_t stepX = static_cast<int8_t>(in_.byte()), stepY = static_cast<int8_t>(in_.byte());
         const int32_t group = in_.byte() % 4 - 1;
         // Many small sprites, or a few large ones: each may be drawn over the whole control.
-        const int64_t pixels = picture == nullptr ? 0 : int64_t{host_.pictureWidth(picture)} * host_.pictureHeight(picture);
+        const int64_t pixels =
+            picture == nullptr ? 0 : int64_t{host_.pictureWidth(picture)} * host_.pictureHeight(picture);
         const int limit = static_cast<int>(std::clamp<int64_t>(kBurstPixels / std::max<int64_t>(pixels, 1), 1, count));
         for (int i = 0; i < limit; ++i) {
             const size_t before = sprites_.size();
-            newSprite(*c, picture, wrapAdd(x0, int64_t{i % columns} * stepX), wrapAdd(y0, int64_t{i / columns} * stepY));
+            newSprite(*c, picture, wrapAdd(x0, int64_t{i % columns} * stepX),
+                      wrapAdd(y0, int64_t{i / columns} * stepY));
             if (group != 0 && sprites_.size() > before) setSpriteInteger(sprites_.back(), "Group", group);
         }
     }
@@ -778,7 +836,8 @@ private:
             const auto held = std::find(sprites_.begin(), sprites_.end(), s);
             std::fprintf(stderr, "  sprite %s%zd at (%lld, %lld), %d x %d, priority %d, group %d\n",
                          held == sprites_.end() ? "let go, " : "", held - sprites_.begin(), static_cast<long long>(sx),
-                         static_cast<long long>(sy), w, h, host_.getInteger(s, "Priority"), host_.getInteger(s, "Group"));
+                         static_cast<long long>(sy), w, h, host_.getInteger(s, "Priority"),
+                         host_.getInteger(s, "Group"));
         }
         std::abort();
     }
@@ -857,9 +916,10 @@ private:
     std::vector<HostObject> sprites_;
     std::vector<HostObject> pictures_;
     std::vector<HandlerArguments> arguments_;
-    std::unordered_map<HostObject, HostObject> twins_;           // each sprite the driver made: its twin
-    std::unordered_map<HostObject, const Control*> surfaceOf_;  // the surface each sprite was put on, by the driver's calls
-    std::unordered_set<HostObject> shown_;                       // pictures given to a sprite or a backdrop
+    std::unordered_map<HostObject, HostObject> twins_;  // each sprite the driver made: its twin
+    std::unordered_map<HostObject, const Control*>
+        surfaceOf_;                         // the surface each sprite was put on, by the driver's calls
+    std::unordered_set<HostObject> shown_;  // pictures given to a sprite or a backdrop
 };
 
 }  // namespace

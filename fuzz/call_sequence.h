@@ -66,7 +66,7 @@ enum class Op : uint8_t {
 // the program held was dropped.
 struct Outcome {
     bool clean = false;
-    std::string report;  // the host's lifetime report when not clean
+    std::string report;   // the host's lifetime report when not clean
     int comparisons = 0;  // full renders the incremental frames were compared with
 };
 

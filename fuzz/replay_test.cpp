@@ -62,7 +62,8 @@ TEST(FuzzReplay, EmptyAndTruncatedInputsEnd) {
     for (const fs::path& file : inputsIn("corpus")) {
         std::vector<uint8_t> bytes = bytesOf(file);
         for (size_t cut = 1; cut < bytes.size(); cut += 1 + bytes.size() / 8)
-            EXPECT_TRUE(fuzzing::runCallSequence(bytes.data(), cut).clean) << file.filename().string() << " cut at " << cut;
+            EXPECT_TRUE(fuzzing::runCallSequence(bytes.data(), cut).clean)
+                << file.filename().string() << " cut at " << cut;
     }
 }
 

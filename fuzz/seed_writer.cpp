@@ -41,17 +41,18 @@ constexpr uint8_t kPic31 = 6, kPic33 = 8, kPic100 = 12, kPic32767 = 20;
 constexpr uint8_t kDepth8 = 0, kDepth16 = 1, kDepth24 = 2, kDepth32 = 3;
 constexpr uint8_t kWhite = 0, kRed = 2, kBlack = 1;
 // A coordinate byte for small non-negative values: value = byte * 4 - 64.
-constexpr uint8_t at(int value) { return static_cast<uint8_t>((value + 64) / 4); }
+constexpr uint8_t at(int value) {
+    return static_cast<uint8_t>((value + 64) / 4);
+}
 // A coordinate operand of 1000 (from the driver's table of integers), two bytes.
 constexpr uint8_t kFar[] = {0x80, 24};
 // Handler bits of a new control: NextFrame, Collision, PaintTile (painting only);
 // the high bits pick the tile pattern.
 constexpr uint8_t kNextFrame = 0x01, kCollision = 0x02, kTiles = 0x04;
 // A burst's operands: control, the first picture, count (8 + n), columns (1 + n), x, y, steps, group (n - 1).
-std::vector<uint8_t> burst(uint8_t count, uint8_t columns, uint8_t x, uint8_t y, uint8_t step,
-                                     uint8_t group) {
-    return {0, 0, static_cast<uint8_t>(count - 8), static_cast<uint8_t>(columns - 1), x, y, step, step,
-            static_cast<uint8_t>(group + 1)};
+std::vector<uint8_t> burst(uint8_t count, uint8_t columns, uint8_t x, uint8_t y, uint8_t step, uint8_t group) {
+    return {0,    0,    static_cast<uint8_t>(count - 8), static_cast<uint8_t>(columns - 1), x, y,
+            step, step, static_cast<uint8_t>(group + 1)};
 }
 
 std::vector<Seed> seeds() {
@@ -93,19 +94,20 @@ std::vector<Seed> seeds() {
         .op(Op::NewSpriteMethod, {0, 0, at(0), at(0)})
         .op(Op::NewSpriteMethod, {0, 1, at(4), at(4)})
         .op(Op::Update, {0})
-        .op(Op::SetSurfaceInteger, {0, 1, 16})   // Depth 16
-        .op(Op::SetSurfaceInteger, {0, 1, 36})   // Depth INT32_MIN
-        .op(Op::SetSurfaceInteger, {0, 1, 35})   // Depth INT32_MAX
+        .op(Op::SetSurfaceInteger, {0, 1, 16})  // Depth 16
+        .op(Op::SetSurfaceInteger, {0, 1, 36})  // Depth INT32_MIN
+        .op(Op::SetSurfaceInteger, {0, 1, 35})  // Depth INT32_MAX
         .op(Op::SetBackdrop, {0, 0})
         .op(Op::SetSpriteImage, {0, 1})
         .op(Op::Update, {0})
-        .op(Op::SetSurfaceInteger, {0, 2, 11})   // SurfaceWidth 256
+        .op(Op::SetSurfaceInteger, {0, 2, 11})  // SurfaceWidth 256
         .op(Op::Update, {0});
     all.push_back(depth);
 
     // Host routines failing and withheld around a frame, and the design environment.
     Seed faults{"host_faults"};
-    faults.op(Op::FailNext, {3, 2})  // TARNGraphicsDC
+    faults
+        .op(Op::FailNext, {3, 2})  // TARNGraphicsDC
         .op(Op::FailGdi, {1, 3})
         .op(Op::NewControl, {kSize200, kSize200, at(0), at(0), 0x07})
         .op(Op::FailNext, {0, 1})  // PluginNewInstance

@@ -19,8 +19,7 @@ std::string describe(const void* object, const ObjectEntry& entry) {
     text << kindName(entry.kind) << " #" << entry.serial;
     if (!entry.className.empty()) text << " (" << entry.className << ")";
     if (entry.picture)
-        text << " (" << entry.picture->width << "x" << entry.picture->height << "x"
-             << entry.picture->depth << ")";
+        text << " (" << entry.picture->width << "x" << entry.picture->height << "x" << entry.picture->depth << ")";
     text << " at " << object;
     return text.str();
 }
@@ -36,8 +35,7 @@ void freeObject(void* object, ObjectEntry& entry) {
     auto* header = static_cast<ObjectHeader*>(object);
     header->magic = kFreedMagic;
     header->refs = 0;
-    std::memset(static_cast<char*>(object) + sizeof(ObjectHeader), kPoison,
-                entry.size - sizeof(ObjectHeader));
+    std::memset(static_cast<char*>(object) + sizeof(ObjectHeader), kPoison, entry.size - sizeof(ObjectHeader));
 }
 
 // Drops one reference and frees the object at zero, so that a drop below zero
@@ -67,7 +65,7 @@ const char* kindName(ObjectKind kind) {
 HostObject allocateObject(ObjectKind kind, size_t recordSize) {
     Host::State& state = HostAccess::state();
     size_t size = kDataOffset + ((recordSize + 15) / 16) * 16;
-    void* memory = ::operator new(size, std::align_val_t{16});
+    void* memory = ::operator new (size, std::align_val_t{16});
     std::memset(memory, 0, size);
     state.memory.push_back(memory);
     auto* header = static_cast<ObjectHeader*>(memory);
@@ -128,7 +126,7 @@ Host::Host() : state_(std::make_unique<State>()) {}
 // Releases every object, so that nothing the host made outlives it.
 Host::~Host() {
     reset();
-    for (void* memory : state_->retired) ::operator delete(memory, std::align_val_t{16});
+    for (void* memory : state_->retired) ::operator delete (memory, std::align_val_t{16});
 }
 
 void Host::reset() {
@@ -197,8 +195,7 @@ bool Host::isAlive(HostObject object) const {
 
 void* Host::recordOf(HostObject object) const {
     ObjectEntry* entry = anyEntry(object);
-    if (entry == nullptr || (entry->kind != ObjectKind::Instance && entry->kind != ObjectKind::Control))
-        return nullptr;
+    if (entry == nullptr || (entry->kind != ObjectKind::Instance && entry->kind != ObjectKind::Control)) return nullptr;
     return static_cast<char*>(object) + kDataOffset;
 }
 
@@ -239,8 +236,7 @@ LifetimeReport Host::lifetimeReport() const {
                                       " time(s): " + describe(object, entry));
         int programRefs = entry.refs - entry.hostHeld;
         if (programRefs > 0 && object != resident)
-            alive[entry.serial] = describe(object, entry) + " with " + std::to_string(programRefs) +
-                                  " reference(s)";
+            alive[entry.serial] = describe(object, entry) + " with " + std::to_string(programRefs) + " reference(s)";
     }
     for (auto& [serial, line] : alive) report.alive.push_back(line);
     return report;

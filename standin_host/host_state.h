@@ -49,7 +49,7 @@ struct PictureStore {
     HBITMAP bitmap = nullptr;
     uint8_t* bits = nullptr;
     int32_t stride = 0;
-    HDC graphicsDC = nullptr;      // made for the first Graphics, deleted with the last
+    HDC graphicsDC = nullptr;  // made for the first Graphics, deleted with the last
     HGDIOBJ previousBitmap = nullptr;
     int graphicsUsers = 0;
     int descriptionLocks = 0;
@@ -168,8 +168,7 @@ void hostAddRef(HostObject object);
 void hostRelease(HostObject object);
 
 // --- Pictures and Graphics (pictures.cpp) ------------------------------------
-bool makeDib(int32_t width, int32_t height, int32_t depth, HBITMAP* bitmap, uint8_t** bits,
-             int32_t* stride);
+bool makeDib(int32_t width, int32_t height, int32_t depth, HBITMAP* bitmap, uint8_t** bits, int32_t* stride);
 // Releases the picture's pixels (called when the picture is freed).
 void destroyPictureStore(PictureStore& store);
 // A new Graphics for a picture (which it holds) or a window; refcount 1.
@@ -182,8 +181,8 @@ void destroyGraphics(ObjectEntry& entry);
 uint32_t encodePixel(int32_t depth, uint32_t colour);
 uint32_t decodePixel(int32_t depth, uint32_t value);
 // Fills a clipped rectangle of a pixel buffer with a stored value.
-void fillPixels(uint8_t* bits, int32_t stride, int32_t depth, int32_t width, int32_t height,
-                int32_t x, int32_t y, int32_t w, int32_t h, uint32_t value);
+void fillPixels(uint8_t* bits, int32_t stride, int32_t depth, int32_t width, int32_t height, int32_t x, int32_t y,
+                int32_t w, int32_t h, uint32_t value);
 uint32_t readPixel(const uint8_t* bits, int32_t stride, int32_t depth, int32_t x, int32_t y);
 
 // --- Registration (registration_reader.cpp) ----------------------------------

@@ -49,8 +49,8 @@ HWND inputWindow() {
         windowClass.hInstance = GetModuleHandleA(nullptr);
         windowClass.lpszClassName = "StandinHostWindow";
         RegisterClassA(&windowClass);
-        state.inputWindow = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                            nullptr, windowClass.hInstance, nullptr);
+        state.inputWindow = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                            windowClass.hInstance, nullptr);
 #else
         state.inputWindow = Win32SubCreateWindow(&hostWindowProc);
 #endif
@@ -73,8 +73,7 @@ void resetInput() {
     state.calls.clear();
 #ifdef _WIN32
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {}
     BYTE keys[256] = {};
     SetKeyboardState(keys);
 #else

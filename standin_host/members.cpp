@@ -33,8 +33,7 @@ Members membersOf(HostObject object, const char* action) {
 }
 
 // The property of that name and type; reports a missing one or a type mismatch.
-const PropertyInfo* findProperty(HostObject object, const std::string& name, const char* type,
-                                 uint32_t* dataSize) {
+const PropertyInfo* findProperty(HostObject object, const std::string& name, const char* type, uint32_t* dataSize) {
     Members members = membersOf(object, "property access");
     if (members.properties == nullptr) return nullptr;
     for (const PropertyInfo& property : *members.properties)

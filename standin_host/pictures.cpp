@@ -21,9 +21,8 @@ const std::array<RGBQUAD, 256>& colourTable() {
         for (int r = 0; r < 6; ++r)
             for (int g = 0; g < 6; ++g)
                 for (int b = 0; b < 6; ++b)
-                    entries[36 * r + 6 * g + b] = RGBQUAD{static_cast<BYTE>(51 * b),
-                                                          static_cast<BYTE>(51 * g),
-                                                          static_cast<BYTE>(51 * r), 0};
+                    entries[36 * r + 6 * g + b] =
+                        RGBQUAD{static_cast<BYTE>(51 * b), static_cast<BYTE>(51 * g), static_cast<BYTE>(51 * r), 0};
         for (int i = 0; i < 40; ++i) {
             auto level = static_cast<BYTE>((i + 1) * 255 / 41);
             entries[216 + i] = RGBQUAD{level, level, level, 0};
@@ -59,8 +58,7 @@ PictureStore* pictureStore(HostObject picture, const char* action) {
     ObjectEntry* entry = liveEntry(picture, action);
     if (entry == nullptr) return nullptr;
     if (!entry->picture) {
-        Host::instance().noteProblem(std::string(action) + " on a " + kindName(entry->kind) +
-                                     ", not a picture");
+        Host::instance().noteProblem(std::string(action) + " on a " + kindName(entry->kind) + ", not a picture");
         return nullptr;
     }
     return entry->picture.get();
@@ -76,8 +74,7 @@ PixelView graphicsPixels(HostObject graphics, const char* action) {
     ObjectEntry* entry = liveEntry(graphics, action);
     if (entry == nullptr) return {};
     if (entry->kind != ObjectKind::Graphics) {
-        Host::instance().noteProblem(std::string(action) + " on a " + kindName(entry->kind) +
-                                     ", not a graphics");
+        Host::instance().noteProblem(std::string(action) + " on a " + kindName(entry->kind) + ", not a graphics");
         return {};
     }
     if (entry->graphics.window != nullptr) {
@@ -121,8 +118,8 @@ uint32_t readPixel(const uint8_t* bits, int32_t stride, int32_t depth, int32_t x
     }
 }
 
-void fillPixels(uint8_t* bits, int32_t stride, int32_t depth, int32_t width, int32_t height,
-                int32_t x, int32_t y, int32_t w, int32_t h, uint32_t value) {
+void fillPixels(uint8_t* bits, int32_t stride, int32_t depth, int32_t width, int32_t height, int32_t x, int32_t y,
+                int32_t w, int32_t h, uint32_t value) {
     if (bits == nullptr) return;
     int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
     int64_t right = std::min<int64_t>(int64_t{x} + w, width);
@@ -134,12 +131,10 @@ void fillPixels(uint8_t* bits, int32_t stride, int32_t depth, int32_t width, int
     // One row is built, then copied into every row of the rectangle.
     std::vector<uint8_t> row(static_cast<size_t>(right - left) * bytes);
     for (size_t i = 0; i < row.size(); i += bytes) std::memcpy(&row[i], pattern, bytes);
-    for (int64_t r = top; r < bottom; ++r)
-        std::memcpy(bits + r * stride + left * bytes, row.data(), row.size());
+    for (int64_t r = top; r < bottom; ++r) std::memcpy(bits + r * stride + left * bytes, row.data(), row.size());
 }
 
-bool makeDib(int32_t width, int32_t height, int32_t depth, HBITMAP* bitmap, uint8_t** bits,
-             int32_t* stride) {
+bool makeDib(int32_t width, int32_t height, int32_t depth, HBITMAP* bitmap, uint8_t** bits, int32_t* stride) {
     std::vector<uint8_t> block(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
     auto* info = reinterpret_cast<BITMAPINFO*>(block.data());
     info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -150,8 +145,7 @@ bool makeDib(int32_t width, int32_t height, int32_t depth, HBITMAP* bitmap, uint
     info->bmiHeader.biCompression = BI_RGB;
     if (depth == 8) {
         info->bmiHeader.biClrUsed = 256;
-        std::memcpy(block.data() + sizeof(BITMAPINFOHEADER), colourTable().data(),
-                    256 * sizeof(RGBQUAD));
+        std::memcpy(block.data() + sizeof(BITMAPINFOHEADER), colourTable().data(), 256 * sizeof(RGBQUAD));
     }
     void* pixels = nullptr;
     *bitmap = CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &pixels, nullptr, 0);
@@ -224,8 +218,7 @@ HostObject Host::newPicture(int32_t width, int32_t height, int32_t depth) {
         destroyPictureStore(*store);
         return nullptr;
     }
-    fillPixels(store->bits, store->stride, depth, width, height, 0, 0, width, height,
-               encodePixel(depth, kWhite));
+    fillPixels(store->bits, store->stride, depth, width, height, 0, 0, width, height, encodePixel(depth, kWhite));
     HostObject picture = allocateObject(ObjectKind::Picture, 0);
     anyEntry(picture)->picture = std::move(store);
     return picture;
@@ -250,13 +243,12 @@ void Host::fillPicture(HostObject picture, uint32_t colour) {
     fillPictureRect(picture, 0, 0, pictureWidth(picture), pictureHeight(picture), colour);
 }
 
-void Host::fillPictureRect(HostObject picture, int32_t x, int32_t y, int32_t width, int32_t height,
-                           uint32_t colour) {
+void Host::fillPictureRect(HostObject picture, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour) {
     PictureStore* store = pictureStore(picture, "fill picture");
     if (store == nullptr) return;
     GdiFlush();
-    fillPixels(store->bits, store->stride, store->depth, store->width, store->height, x, y, width,
-               height, encodePixel(store->depth, colour));
+    fillPixels(store->bits, store->stride, store->depth, store->width, store->height, x, y, width, height,
+               encodePixel(store->depth, colour));
 }
 
 void Host::setPicturePixel(HostObject picture, int32_t x, int32_t y, uint32_t colour) {
@@ -265,15 +257,13 @@ void Host::setPicturePixel(HostObject picture, int32_t x, int32_t y, uint32_t co
 
 uint32_t Host::picturePixel(HostObject picture, int32_t x, int32_t y) const {
     PictureStore* store = pictureStore(picture, "picture pixel");
-    if (store == nullptr || store->bits == nullptr || x < 0 || y < 0 || x >= store->width ||
-        y >= store->height)
+    if (store == nullptr || store->bits == nullptr || x < 0 || y < 0 || x >= store->width || y >= store->height)
         return CLR_INVALID;
     GdiFlush();
     return decodePixel(store->depth, readPixel(store->bits, store->stride, store->depth, x, y));
 }
 
-void Host::graphicsFillRect(HostObject graphics, int32_t x, int32_t y, int32_t width, int32_t height,
-                            uint32_t colour) {
+void Host::graphicsFillRect(HostObject graphics, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour) {
     PixelView view = graphicsPixels(graphics, "graphics fill");
     if (view.bits == nullptr) return;
     GdiFlush();
@@ -283,8 +273,7 @@ void Host::graphicsFillRect(HostObject graphics, int32_t x, int32_t y, int32_t w
 
 uint32_t Host::graphicsPixel(HostObject graphics, int32_t x, int32_t y) const {
     PixelView view = graphicsPixels(graphics, "graphics pixel");
-    if (view.bits == nullptr || x < 0 || y < 0 || x >= view.width || y >= view.height)
-        return CLR_INVALID;
+    if (view.bits == nullptr || x < 0 || y < 0 || x >= view.width || y >= view.height) return CLR_INVALID;
     GdiFlush();
     return decodePixel(view.depth, readPixel(view.bits, view.stride, view.depth, x, y));
 }

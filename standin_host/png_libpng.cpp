@@ -27,8 +27,7 @@ void setError(std::string* error, const std::string& text) {
 }
 
 // Writes the rows; false (with libpng's reason in `error`) when libpng fails.
-bool writeRows(std::FILE* out, const uint8_t* bgrx, int32_t width, int32_t height, int32_t stride,
-               std::string* error) {
+bool writeRows(std::FILE* out, const uint8_t* bgrx, int32_t width, int32_t height, int32_t stride, std::string* error) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, onPngError, onPngWarning);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
@@ -38,14 +37,13 @@ bool writeRows(std::FILE* out, const uint8_t* bgrx, int32_t width, int32_t heigh
     }
     png_init_io(png, out);
     png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     // The pixels are blue, green, red and an unused byte, which libpng drops.
     png_set_bgr(png);
     png_set_filler(png, 0, PNG_FILLER_AFTER);
-    for (int32_t y = 0; y < height; ++y)
-        png_write_row(png, bgrx + static_cast<ptrdiff_t>(y) * stride);
+    for (int32_t y = 0; y < height; ++y) png_write_row(png, bgrx + static_cast<ptrdiff_t>(y) * stride);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -73,8 +71,7 @@ bool writePng(const std::string& path, const uint8_t* bgrx, int32_t width, int32
     return written;
 }
 
-bool readPng(const std::string& path, std::vector<uint8_t>& bgrx, int32_t& width, int32_t& height,
-             std::string* error) {
+bool readPng(const std::string& path, std::vector<uint8_t>& bgrx, int32_t& width, int32_t& height, std::string* error) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;

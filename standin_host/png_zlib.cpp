@@ -99,8 +99,7 @@ bool writePng(const std::string& path, const uint8_t* bgrx, int32_t width, int32
     return written;
 }
 
-bool readPng(const std::string& path, std::vector<uint8_t>& bgrx, int32_t& width, int32_t& height,
-             std::string* error) {
+bool readPng(const std::string& path, std::vector<uint8_t>& bgrx, int32_t& width, int32_t& height, std::string* error) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (in == nullptr) {
         setError(error, std::strerror(errno));
@@ -160,7 +159,11 @@ bool readPng(const std::string& path, std::vector<uint8_t>& bgrx, int32_t& width
         for (size_t i = 0; i < rowBytes; ++i) {
             int a = i >= channels ? row[i - channels] : 0, b = up != nullptr ? up[i] : 0;
             int c = i >= channels && up != nullptr ? up[i - channels] : 0;
-            int predicted = filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2 : filter == 4 ? paeth(a, b, c) : 0;
+            int predicted = filter == 1   ? a
+                            : filter == 2 ? b
+                            : filter == 3 ? (a + b) / 2
+                            : filter == 4 ? paeth(a, b, c)
+                                          : 0;
             row[i] = static_cast<uint8_t>(row[i] + predicted);
         }
         for (uint32_t x = 0; x < w; ++x) {

@@ -26,8 +26,8 @@ uint64_t gPresents = 0;
 extern "C" void* countingControlGraphics(void* control) {
     auto real = reinterpret_cast<GraphicsGetter>(gHostResolver("TARNGetControlGraphics"));
     void* graphics = real != nullptr ? real(control) : nullptr;
-    if (graphics != nullptr && std::find(gWindowGraphics.begin(), gWindowGraphics.end(), graphics) ==
-                                   gWindowGraphics.end())
+    if (graphics != nullptr &&
+        std::find(gWindowGraphics.begin(), gWindowGraphics.end(), graphics) == gWindowGraphics.end())
         gWindowGraphics.push_back(graphics);
     return graphics;
 }
@@ -35,8 +35,7 @@ extern "C" void* countingControlGraphics(void* control) {
 // TARNGraphicsDC, counting the requests for a window Graphics.
 extern "C" void* countingGraphicsDC(void* graphics) {
     auto real = reinterpret_cast<GraphicsDC>(gHostResolver("TARNGraphicsDC"));
-    if (std::find(gWindowGraphics.begin(), gWindowGraphics.end(), graphics) != gWindowGraphics.end())
-        ++gPresents;
+    if (std::find(gWindowGraphics.begin(), gWindowGraphics.end(), graphics) != gWindowGraphics.end()) ++gPresents;
     return real != nullptr ? real(graphics) : nullptr;
 }
 
@@ -79,6 +78,8 @@ bool loadPluginCountingPresents(Host& host, const std::string& path) {
     return true;
 }
 
-uint64_t presentCount() { return gPresents; }
+uint64_t presentCount() {
+    return gPresents;
+}
 
 }  // namespace standin

@@ -132,8 +132,7 @@ std::string readText(const void* base, uint32_t offset, bool* present = nullptr)
 }
 
 bool allZero(const void* base, const std::vector<uint32_t>& offsets) {
-    return std::all_of(offsets.begin(), offsets.end(),
-                       [&](uint32_t offset) { return readWord(base, offset) == 0; });
+    return std::all_of(offsets.begin(), offsets.end(), [&](uint32_t offset) { return readWord(base, offset) == 0; });
 }
 
 // A member's name: its declaration up to "(" or " ".

@@ -76,8 +76,7 @@ void routineCtlPosSetter(void* control, int32_t which, int32_t value) {
 
 void* routineTARNGetControlGraphics(void* control) {
     ObjectEntry* entry = liveEntry(control, "TARNGetControlGraphics");
-    if (entry == nullptr || entry->kind != ObjectKind::Control || entry->window == nullptr)
-        return nullptr;
+    if (entry == nullptr || entry->kind != ObjectKind::Control || entry->window == nullptr) return nullptr;
     return HostAccess::window(entry->window).graphics;
 }
 
@@ -203,8 +202,10 @@ void* Host::resolve(const char* name) {
 }
 
 void Host::withhold(const std::string& routine, bool withheld) {
-    if (withheld) state_->withheld.insert(routine);
-    else state_->withheld.erase(routine);
+    if (withheld)
+        state_->withheld.insert(routine);
+    else
+        state_->withheld.erase(routine);
 }
 
 int Host::lookups(const std::string& routine) const {

@@ -72,11 +72,11 @@ struct RecordLayout {
     uint32_t propertySize, propGroup, propName, propType, propFlags, propGetter, propSetter, propParam;
     uint32_t methodSize, methodHandler, methodDeclaration;
     uint32_t eventSize, eventDeclaration, eventTag;
-    uint32_t classSize, classVersion, className, classDataSize, classDataOffset, classConstructor,
-        classProperties, classPropertyCount, classMethods, classMethodCount;
-    uint32_t controlSize, controlVersion, controlName, controlDataSize, controlHostNumbers,
-        controlProperties, controlPropertyCount, controlMethods, controlMethodCount, controlEvents,
-        controlEventCount, controlHooks, controlDataOffset;
+    uint32_t classSize, classVersion, className, classDataSize, classDataOffset, classConstructor, classProperties,
+        classPropertyCount, classMethods, classMethodCount;
+    uint32_t controlSize, controlVersion, controlName, controlDataSize, controlHostNumbers, controlProperties,
+        controlPropertyCount, controlMethods, controlMethodCount, controlEvents, controlEventCount, controlHooks,
+        controlDataOffset;
     uint32_t hooksSize;
 };
 const RecordLayout& recordLayout();
@@ -167,16 +167,14 @@ public:
     // Pixels as RGB colours (COLORREF: red in the low byte), converted to and from
     // the picture's own format.
     void fillPicture(HostObject picture, uint32_t colour);
-    void fillPictureRect(HostObject picture, int32_t x, int32_t y, int32_t width, int32_t height,
-                         uint32_t colour);
+    void fillPictureRect(HostObject picture, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour);
     void setPicturePixel(HostObject picture, int32_t x, int32_t y, uint32_t colour);
     uint32_t picturePixel(HostObject picture, int32_t x, int32_t y) const;
 
     // --- Graphics ----------------------------------------------------------------
     // Drawing as a program does it in a PaintTile handler: fills into the picture
     // or window the Graphics draws on (clipped).
-    void graphicsFillRect(HostObject graphics, int32_t x, int32_t y, int32_t width, int32_t height,
-                          uint32_t colour);
+    void graphicsFillRect(HostObject graphics, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour);
     uint32_t graphicsPixel(HostObject graphics, int32_t x, int32_t y) const;
 
     // --- Windows and controls ----------------------------------------------------
@@ -184,8 +182,8 @@ public:
     Window* newWindow(int32_t width, int32_t height);
     // A control of a registered control class on the window: zero-filled record,
     // constructor hook. The window holds the reference; the control is not opened.
-    HostObject newControl(Window* window, const std::string& controlName, int32_t left, int32_t top,
-                          int32_t width, int32_t height);
+    HostObject newControl(Window* window, const std::string& controlName, int32_t left, int32_t top, int32_t width,
+                          int32_t height);
     void openControl(HostObject control);    // open hook
     void redrawControl(HostObject control);  // redraw hook
     void closeControl(HostObject control);   // close hook
@@ -215,8 +213,10 @@ public:
         auto fn = reinterpret_cast<Result (*)(HostObject, Args...)>(methodHandler(object, method));
         if (fn == nullptr) {
             noteProblem("no method " + method);
-            if constexpr (!std::is_void_v<Result>) return Result{};
-            else return;
+            if constexpr (!std::is_void_v<Result>)
+                return Result{};
+            else
+                return;
         }
         return fn(object, args...);
     }
@@ -225,8 +225,7 @@ public:
     // function removes the handler (GetEventInstance then answers null).
     using NextFrameHandler = std::function<void(HostObject control)>;
     using CollisionHandler = std::function<void(HostObject control, HostObject s1, HostObject s2)>;
-    using PaintTileHandler =
-        std::function<void(HostObject control, HostObject graphics, int32_t xpos, int32_t ypos)>;
+    using PaintTileHandler = std::function<void(HostObject control, HostObject graphics, int32_t xpos, int32_t ypos)>;
     void onNextFrame(HostObject control, NextFrameHandler handler);
     void onCollision(HostObject control, CollisionHandler handler);
     void onPaintTile(HostObject control, PaintTileHandler handler);
@@ -286,8 +285,8 @@ public:
 // Writes 32-bit BGRX pixels as a compressed 8-bit RGB PNG file (libpng on Linux,
 // zlib on Windows). On failure returns false with the reason (the system's, when
 // the file cannot be made) in `error`.
-bool writePng(const std::string& path, const uint8_t* bgrx, int32_t width, int32_t height,
-              int32_t stride, std::string* error = nullptr);
+bool writePng(const std::string& path, const uint8_t* bgrx, int32_t width, int32_t height, int32_t stride,
+              std::string* error = nullptr);
 
 // Reads an 8-bit RGB or RGBA PNG file as 32-bit pixels (blue, green, red, 255),
 // top row first, `width` pixels a row.

@@ -55,8 +55,7 @@ int32_t Window::height() const {
 }
 
 uint32_t Window::pixel(int32_t x, int32_t y) const {
-    if (state_->bits == nullptr || x < 0 || y < 0 || x >= state_->width || y >= state_->height)
-        return CLR_INVALID;
+    if (state_->bits == nullptr || x < 0 || y < 0 || x >= state_->width || y >= state_->height) return CLR_INVALID;
     GdiFlush();
     return decodePixel(32, readPixel(state_->bits, state_->stride, 32, x, y));
 }
@@ -110,13 +109,12 @@ HostObject Host::newInstance(const std::string& className) {
     if (info == nullptr) return nullptr;
     HostObject object = allocateObject(ObjectKind::Instance, info->dataSize);
     anyEntry(object)->className = className;
-    if (auto constructor = reinterpret_cast<void (*)(HostObject)>(info->constructor))
-        constructor(object);
+    if (auto constructor = reinterpret_cast<void (*)(HostObject)>(info->constructor)) constructor(object);
     return object;
 }
 
-HostObject Host::newControl(Window* window, const std::string& controlName, int32_t left, int32_t top,
-                            int32_t width, int32_t height) {
+HostObject Host::newControl(Window* window, const std::string& controlName, int32_t left, int32_t top, int32_t width,
+                            int32_t height) {
     const ControlInfo* info = registeredControl(controlName);
     if (info == nullptr || window == nullptr) return nullptr;
     HostObject control = allocateObject(ObjectKind::Control, info->dataSize);

@@ -23,8 +23,8 @@ uint64_t gCopyCount = 0;
 extern "C" void* benchControlGraphics(void* control) {
     auto real = reinterpret_cast<GraphicsGetter>(gHostResolver("TARNGetControlGraphics"));
     void* graphics = real != nullptr ? real(control) : nullptr;
-    if (graphics != nullptr && std::find(gWindowGraphics.begin(), gWindowGraphics.end(), graphics) ==
-                                   gWindowGraphics.end())
+    if (graphics != nullptr &&
+        std::find(gWindowGraphics.begin(), gWindowGraphics.end(), graphics) == gWindowGraphics.end())
         gWindowGraphics.push_back(graphics);
     return graphics;
 }

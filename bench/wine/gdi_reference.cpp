@@ -119,8 +119,8 @@ void LiteralFrame::draw(const std::vector<SceneSprite>& sprites, int32_t size, i
         reference::gdiCopyBitmap(backdrop_.bitmap, backdropX, 0, width_, height_, back_.bitmap, 0, 0, SRCCOPY);
         for (const SceneSprite& s : sprites)
             if (inView(s))
-                reference::gdiMaskedCopy(pictures_[s.picture].bitmap, pictureMasks_[s.picture].bitmap, 0, 0, size,
-                                         size, back_.bitmap, s.x - viewX, s.y);
+                reference::gdiMaskedCopy(pictures_[s.picture].bitmap, pictureMasks_[s.picture].bitmap, 0, 0, size, size,
+                                         back_.bitmap, s.x - viewX, s.y);
         reference::gdiDrawBitmap(back_.bitmap, width_, height_, window, 0, 0);
         return;
     }

@@ -43,8 +43,8 @@ void printTimes(const std::vector<Case*>& run) {
     std::printf("\n%-44s %12s %10s %10s %8s\n", "case", "ms/frame", "fastest", "slowest", "frames");
     for (const Case* c : run) {
         const auto [low, high] = std::minmax_element(c->perFrame.begin(), c->perFrame.end());
-        std::printf("%-44s %12.4f %10.4f %10.4f %8ld\n", c->name.c_str(), 1e3 * median(c->perFrame),
-                    1e3 * *low, 1e3 * *high, c->frames);
+        std::printf("%-44s %12.4f %10.4f %10.4f %8ld\n", c->name.c_str(), 1e3 * median(c->perFrame), 1e3 * *low,
+                    1e3 * *high, c->frames);
     }
 }
 

@@ -26,7 +26,7 @@ constexpr int32_t kScrollRange = 640;  // a scrolling view goes back and forth o
 constexpr uint32_t kSeed = 77;
 
 struct SceneSpec {
-    const char* name;  // case names start with it
+    const char* name;   // case names start with it
     const char* title;  // the scene's section of the table
     uint32_t count, moving;
     int32_t depth;
@@ -121,7 +121,8 @@ std::unique_ptr<DllScene> makeDllScene(standin::Host& host, const SceneSpec& spe
         HostObject sprite = host.call<HostObject>(scene->control, "NewSprite", pictures.sprites[m.picture], m.x, m.y);
         host.setInteger(sprite, "Priority", m.priority);
         // Two teams, and every fifth sprite a hazard that meets everything.
-        if (spec.collision != nullptr) host.setInteger(sprite, "Group", k % 5 == 4 ? -1 : 1 + static_cast<int32_t>(k % 2));
+        if (spec.collision != nullptr)
+            host.setInteger(sprite, "Group", k % 5 == 4 ? -1 : 1 + static_cast<int32_t>(k % 2));
         scene->sprites.push_back(sprite);
     }
     scene->update(scene->control);
@@ -215,8 +216,8 @@ void registerScenes(standin::Host& host) {
         for (const bool kept : {false, true}) {
             auto literal = std::make_unique<LiteralScene>();
             literal->spec = &spec;
-            literal->frame =
-                std::make_unique<LiteralFrame>(host, pictures.sprites, pictures.backdrop, kWidth, kHeight, spec.depth, kept);
+            literal->frame = std::make_unique<LiteralFrame>(host, pictures.sprites, pictures.backdrop, kWidth, kHeight,
+                                                            spec.depth, kept);
             literal->model = sceneSprites(spec.count, spec.moving, fieldWidth(spec), kHeight, kSize, kPictures, kSeed);
             LiteralScene* twin = literal.get();
             all.literal.push_back(std::move(literal));
@@ -240,13 +241,16 @@ void registerScenes(standin::Host& host) {
 }
 
 void addSceneNotes() {
-    addNote("all scenes: 640 x 480 surface on a window that is a 32-bit top-down DIB in a memory context (as the"
-            " host gives it), 64 x 64 backdrop tiled, 32 x 32 sprites about 32 % white, 4 pictures, 4 priorities");
-    addNote("all update: sprites moved through X and Y untimed, then Update timed alone (Scroll and Update in the"
-            " scroll scene); update_no_window withholds the window's context, so the frame is composed but not copied");
-    addNote("all literal_gdi: backdrop copy, then per sprite in the view BitBlt SRCAND of its 1-bit mask and SRCPAINT"
-            " of its picture with white turned black, on a back buffer at the scene's depth; one BitBlt to the"
-            " window. Each copy binds fresh memory contexts; literal_gdi_kept_dcs binds every bitmap once.");
+    addNote(
+        "all scenes: 640 x 480 surface on a window that is a 32-bit top-down DIB in a memory context (as the"
+        " host gives it), 64 x 64 backdrop tiled, 32 x 32 sprites about 32 % white, 4 pictures, 4 priorities");
+    addNote(
+        "all update: sprites moved through X and Y untimed, then Update timed alone (Scroll and Update in the"
+        " scroll scene); update_no_window withholds the window's context, so the frame is composed but not copied");
+    addNote(
+        "all literal_gdi: backdrop copy, then per sprite in the view BitBlt SRCAND of its 1-bit mask and SRCPAINT"
+        " of its picture with white turned black, on a back buffer at the scene's depth; one BitBlt to the"
+        " window. Each copy binds fresh memory contexts; literal_gdi_kept_dcs binds every bitmap once.");
     for (const auto& scene : scenes().dll) {
         const SceneSpec& spec = *scene->spec;
         char note[240];

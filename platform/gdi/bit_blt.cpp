@@ -31,19 +31,23 @@ constexpr int kFormats = 6;
 
 // What a converter needs besides the rows.
 struct ConvertContext {
-    uint32_t sourceBackground;   // source's stored value of its context's background
-    uint32_t destBackground;     // destination's stored value of its context's background
-    uint32_t destText;           // destination's stored value of its context's text colour
+    uint32_t sourceBackground;      // source's stored value of its context's background
+    uint32_t destBackground;        // destination's stored value of its context's background
+    uint32_t destText;              // destination's stored value of its context's text colour
     const COLORREF* sourceColours;  // colour table of a colour-table source
     const uint8_t* destLookup;      // reduced nearest-colour table of an 8-bit destination
     COLORREF destColours[2];        // the two colours of a 1-bit colour-table destination
 };
 
-using ConvertRow = void (*)(const ConvertContext&, const uint8_t* source, int32_t sx, int32_t count,
-                            uint8_t* out, int32_t outBit);
+using ConvertRow = void (*)(const ConvertContext&, const uint8_t* source, int32_t sx, int32_t count, uint8_t* out,
+                            int32_t outBit);
 
-constexpr bool isOneBit(PixelFormat f) { return f == PixelFormat::Mono || f == PixelFormat::Pal1; }
-constexpr bool hasColourTable(PixelFormat f) { return f == PixelFormat::Pal1 || f == PixelFormat::Pal8; }
+constexpr bool isOneBit(PixelFormat f) {
+    return f == PixelFormat::Mono || f == PixelFormat::Pal1;
+}
+constexpr bool hasColourTable(PixelFormat f) {
+    return f == PixelFormat::Pal1 || f == PixelFormat::Pal8;
+}
 
 // The stored value of pixel x of a row.
 template <PixelFormat F>
@@ -113,8 +117,8 @@ inline uint32_t storedOf(const ConvertContext& c, COLORREF colour) {
 
 // Converts `count` source pixels from sx into the destination format.
 template <PixelFormat S, PixelFormat D>
-void convertRow(const ConvertContext& c, const uint8_t* source, int32_t sx, int32_t count,
-                uint8_t* out, int32_t outBit) {
+void convertRow(const ConvertContext& c, const uint8_t* source, int32_t sx, int32_t count, uint8_t* out,
+                int32_t outBit) {
     for (int32_t i = 0; i < count; ++i) {
         uint32_t v = readPixel<S>(source, sx + i);
         uint32_t w;
@@ -190,8 +194,8 @@ inline uint8_t apply(const RopMasks& m, uint8_t d, uint8_t s) {
 
 // Combines `count` bytes of the scratch row into the destination row. `pattern`
 // holds the pattern's bytes for one pixel (`patternBytes` long).
-using CombineRow = void (*)(const Rop& rop, uint8_t* dest, const uint8_t* source, size_t count,
-                            const uint8_t* pattern, size_t patternBytes);
+using CombineRow = void (*)(const Rop& rop, uint8_t* dest, const uint8_t* source, size_t count, const uint8_t* pattern,
+                            size_t patternBytes);
 
 // SRCCOPY: the scratch row as it is.
 void copyBytes(const Rop&, uint8_t* dest, const uint8_t* source, size_t count, const uint8_t*, size_t) {
@@ -199,15 +203,14 @@ void copyBytes(const Rop&, uint8_t* dest, const uint8_t* source, size_t count, c
 }
 
 // An operation of source and destination only.
-void combineWithoutPattern(const Rop& rop, uint8_t* dest, const uint8_t* source, size_t count, const uint8_t*,
-                           size_t) {
+void combineWithoutPattern(const Rop& rop, uint8_t* dest, const uint8_t* source, size_t count, const uint8_t*, size_t) {
     const RopMasks m = rop.forPattern[0];
     for (size_t i = 0; i < count; ++i) dest[i] = apply(m, dest[i], source[i]);
 }
 
 // An operation that reads the pattern, whose bytes repeat per pixel.
-void combineWithPattern(const Rop& rop, uint8_t* dest, const uint8_t* source, size_t count,
-                        const uint8_t* pattern, size_t patternBytes) {
+void combineWithPattern(const Rop& rop, uint8_t* dest, const uint8_t* source, size_t count, const uint8_t* pattern,
+                        size_t patternBytes) {
     RopMasks m[4];
     for (size_t k = 0; k < patternBytes; ++k) m[k] = masksFor(rop, pattern[k]);
     for (size_t i = 0; i < count; ++i) dest[i] = apply(m[i % patternBytes], dest[i], source[i]);
@@ -235,7 +238,9 @@ void combineBits(const Rop& rop, uint8_t* dest, const uint8_t* source, int32_t f
 }
 
 // True when two colour-table bitmaps have the same colours, so indices copy as they are.
-bool sameTables(const Win32SubBitmap& a, const Win32SubBitmap& b) { return a.colours == b.colours; }
+bool sameTables(const Win32SubBitmap& a, const Win32SubBitmap& b) {
+    return a.colours == b.colours;
+}
 
 // Scratch rows kept between calls, so a steady state allocates nothing.
 std::vector<uint8_t>& scratchRow() {
@@ -249,8 +254,7 @@ extern "C" {
 
 // Copies a width x height rectangle from (sx, sy) of the source context to (x, y)
 // of the destination context through a raster operation, clipped to both bitmaps.
-BOOL BitBlt(HDC destHandle, int x, int y, int width, int height, HDC sourceHandle, int sx, int sy,
-            DWORD ropCode) {
+BOOL BitBlt(HDC destHandle, int x, int y, int width, int height, HDC sourceHandle, int sx, int sy, DWORD ropCode) {
     try {
         std::lock_guard<std::mutex> hold(gdiLock());
         const Rop rop = decodeRop(ropCode);
@@ -265,13 +269,29 @@ BOOL BitBlt(HDC destHandle, int x, int y, int width, int height, HDC sourceHandl
 
         // Clip to the destination, then (moving both together) to the source.
         int64_t dx = x, dy = y, w = width, h = height, srcX = sx, srcY = sy;
-        if (dx < 0) { srcX -= dx; w += dx; dx = 0; }
-        if (dy < 0) { srcY -= dy; h += dy; dy = 0; }
+        if (dx < 0) {
+            srcX -= dx;
+            w += dx;
+            dx = 0;
+        }
+        if (dy < 0) {
+            srcY -= dy;
+            h += dy;
+            dy = 0;
+        }
         w = std::min<int64_t>(w, dest->width - dx);
         h = std::min<int64_t>(h, dest->height - dy);
         if (source != nullptr) {
-            if (srcX < 0) { dx -= srcX; w += srcX; srcX = 0; }
-            if (srcY < 0) { dy -= srcY; h += srcY; srcY = 0; }
+            if (srcX < 0) {
+                dx -= srcX;
+                w += srcX;
+                srcX = 0;
+            }
+            if (srcY < 0) {
+                dy -= srcY;
+                h += srcY;
+                srcY = 0;
+            }
             w = std::min<int64_t>(w, source->width - srcX);
             h = std::min<int64_t>(h, source->height - srcY);
         }
@@ -304,7 +324,8 @@ BOOL BitBlt(HDC destHandle, int x, int y, int width, int height, HDC sourceHandl
                 context.destText = storedValueOf(*dest, destDC->text & 0x00FFFFFFu);
             }
             if (hasColourTable(sf)) context.sourceColours = source->colours.data();
-            if (df == PixelFormat::Pal8 && !raw && sf != PixelFormat::Mono) context.destLookup = reducedLookup(*dest).data();
+            if (df == PixelFormat::Pal8 && !raw && sf != PixelFormat::Mono)
+                context.destLookup = reducedLookup(*dest).data();
             if (df == PixelFormat::Pal1) {
                 context.destColours[0] = dest->colours[0];
                 context.destColours[1] = dest->colours[1];

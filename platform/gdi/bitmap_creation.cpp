@@ -28,8 +28,7 @@ bool allocatePixels(Win32SubBitmap& b) {
 extern "C" {
 
 // A DIB section of 1, 8, 16 (5-5-5), 24 or 32 bits per pixel, BI_RGB only.
-HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                         DWORD) {
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD) {
     if (bits != nullptr) *bits = nullptr;
     try {
         std::lock_guard<std::mutex> hold(gdiLock());

@@ -96,6 +96,8 @@ COLORREF GetTextColor(HDC handle) {
 }
 
 // Drawing is never deferred here, so there is nothing to flush.
-BOOL GdiFlush(void) { return TRUE; }
+BOOL GdiFlush(void) {
+    return TRUE;
+}
 
 }  // extern "C"

@@ -45,10 +45,18 @@ HBITMAP stockBitmap() {
     return stock;
 }
 
-void registerBitmap(HBITMAP bitmap) { table().bitmaps.insert(bitmap); }
-void unregisterBitmap(HBITMAP bitmap) { table().bitmaps.erase(bitmap); }
-void registerDC(HDC dc) { table().dcs.insert(dc); }
-void unregisterDC(HDC dc) { table().dcs.erase(dc); }
+void registerBitmap(HBITMAP bitmap) {
+    table().bitmaps.insert(bitmap);
+}
+void unregisterBitmap(HBITMAP bitmap) {
+    table().bitmaps.erase(bitmap);
+}
+void registerDC(HDC dc) {
+    table().dcs.insert(dc);
+}
+void unregisterDC(HDC dc) {
+    table().dcs.erase(dc);
+}
 
 Win32SubBitmap* liveBitmap(const void* handle) {
     if (handle == nullptr) return nullptr;

@@ -29,23 +29,21 @@ struct Win32SubBitmap {
     int32_t height = 0;
     win32sub::PixelFormat format = win32sub::PixelFormat::Mono;
     int32_t bitsPerPixel = 1;
-    int32_t stride = 0;           // bytes from one row to the next in memory
-    bool topDown = true;          // row 0 is the first in memory
+    int32_t stride = 0;   // bytes from one row to the next in memory
+    bool topDown = true;  // row 0 is the first in memory
     std::unique_ptr<uint8_t[]> storage;
-    uint8_t* bits = nullptr;      // start of the pixel memory
-    std::vector<COLORREF> colours;  // colour table of Pal1 / Pal8, as COLORREF
+    uint8_t* bits = nullptr;                                // start of the pixel memory
+    std::vector<COLORREF> colours;                          // colour table of Pal1 / Pal8, as COLORREF
     std::shared_ptr<const win32sub::ReducedLookup> lookup;  // built on first need
-    HDC selectedIn = nullptr;     // the one context holding it, if any
-    bool stock = false;           // the shared 1x1 default bitmap
+    HDC selectedIn = nullptr;                               // the one context holding it, if any
+    bool stock = false;                                     // the shared 1x1 default bitmap
 
     // Row y (0 is the top row) of the pixel memory.
-    uint8_t* row(int32_t y) const {
-        return bits + static_cast<intptr_t>(topDown ? y : height - 1 - y) * stride;
-    }
+    uint8_t* row(int32_t y) const { return bits + static_cast<intptr_t>(topDown ? y : height - 1 - y) * stride; }
 };
 
 struct Win32SubDC {
-    HBITMAP bitmap = nullptr;     // always a live bitmap: the default one when nothing else
+    HBITMAP bitmap = nullptr;  // always a live bitmap: the default one when nothing else
     COLORREF background = 0xFFFFFFu;
     COLORREF text = 0x000000u;
 };

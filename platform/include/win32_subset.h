@@ -146,14 +146,12 @@ typedef union tagLARGE_INTEGER {
 #define VK_RMENU 0xA5
 
 // GDI.
-WIN32SUB_API HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits,
-                                      HANDLE section, DWORD offset);
-WIN32SUB_API HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel,
-                                  const void* bits);
+WIN32SUB_API HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                                      DWORD offset);
+WIN32SUB_API HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 WIN32SUB_API HDC CreateCompatibleDC(HDC dc);
 WIN32SUB_API HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
-WIN32SUB_API BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int sy,
-                         DWORD rop);
+WIN32SUB_API BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop);
 WIN32SUB_API COLORREF GetPixel(HDC dc, int x, int y);
 WIN32SUB_API COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour);
 WIN32SUB_API COLORREF SetBkColor(HDC dc, COLORREF colour);

@@ -27,8 +27,7 @@ void OutputDebugStringA(const char* text) {
     try {
         std::lock_guard<std::mutex> hold(debugText().lock);
         debugText().text += text;
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // Everything written since the last clear.

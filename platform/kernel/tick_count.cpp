@@ -74,13 +74,19 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 }
 
 // Switches between the monotonic clock and the manual one.
-void Win32SubUseManualClock(BOOL manual) { tickClock().manual.store(manual != FALSE); }
+void Win32SubUseManualClock(BOOL manual) {
+    tickClock().manual.store(manual != FALSE);
+}
 
 // Sets the manual clock.
-void Win32SubSetTickCount(DWORD ticks) { tickClock().ticks.store(ticks); }
+void Win32SubSetTickCount(DWORD ticks) {
+    tickClock().ticks.store(ticks);
+}
 
 // Advances the manual clock, wrapping past 2^32.
-void Win32SubAdvanceTickCount(DWORD ticks) { tickClock().ticks.fetch_add(ticks); }
+void Win32SubAdvanceTickCount(DWORD ticks) {
+    tickClock().ticks.fetch_add(ticks);
+}
 
 // Installs (or, with null, removes) the hook run by each read of the manual clock.
 void Win32SubSetTickHook(Win32SubTickHook hook, void* context) {

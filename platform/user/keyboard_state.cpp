@@ -18,7 +18,9 @@ void press(BYTE* keys, unsigned vk) {
 }
 
 // A release: up, the toggle kept.
-void release(BYTE* keys, unsigned vk) { keys[vk] &= static_cast<BYTE>(~0x80); }
+void release(BYTE* keys, unsigned vk) {
+    keys[vk] &= static_cast<BYTE>(~0x80);
+}
 
 // Sets or clears one key.
 void setKey(BYTE* keys, unsigned vk, bool down) {

@@ -35,12 +35,13 @@ void Win32SubPostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         msg.lParam = lParam;
         msg.time = currentTicks();
         threadInput().queue.push_back(msg);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // Messages waiting in the calling thread's queue.
-UINT Win32SubQueueLength(void) { return static_cast<UINT>(threadInput().queue.size()); }
+UINT Win32SubQueueLength(void) {
+    return static_cast<UINT>(threadInput().queue.size());
+}
 
 // Empties the calling thread's queue and clears its keyboard state.
 void Win32SubResetThreadInput(void) {

@@ -21,8 +21,8 @@ void checkSize(SurfaceData* surface) {
     const int32_t width = int32_t{r.right} - int32_t{r.left};
     const int32_t height = int32_t{r.bottom} - int32_t{r.top};
     const OffscreenImage* screen = surface->ScreenBuffer;
-    if (screen == nullptr || surface->TileBuffer == nullptr || screen->width != width ||
-        screen->height != height || surface->RebuildDeferred)
+    if (screen == nullptr || surface->TileBuffer == nullptr || screen->width != width || screen->height != height ||
+        surface->RebuildDeferred)
         rebuildBuffers(surface);
 }
 
@@ -45,8 +45,8 @@ void rebuildOnce(SurfaceData* surface) {
     // a TileBuffer without pixels would erase nothing and leave sprites behind.
     const auto hasPixels = [](const OffscreenImage* image) { return image != nullptr && image->bits != nullptr; };
     delete surface->TileBuffer;
-    surface->TileBuffer = raster->blankImage(s16(tilesAround(width) * kTileSize),
-                                             s16(tilesAround(height) * kTileSize), depth);
+    surface->TileBuffer =
+        raster->blankImage(s16(tilesAround(width) * kTileSize), s16(tilesAround(height) * kTileSize), depth);
     delete surface->ScreenBuffer;
     surface->ScreenBuffer = nullptr;
     if (width > 0 && height > 0 && !hasPixels(surface->TileBuffer)) {
@@ -126,10 +126,9 @@ void fillTileBuffer(SurfaceData* surface) {
 void fillTiles(SurfaceData* surface, int32_t x, int32_t y, int32_t width, int32_t height) {
     const int64_t sx = int64_t{x} + surface->ScrollX - surface->TileOriginX;
     const int64_t sy = int64_t{y} + surface->ScrollY - surface->TileOriginY;
-    fillTileRange(surface, static_cast<int32_t>(cellIndex(sx, kTileSize)),
-                  static_cast<int32_t>(cellIndex(sx + width, kTileSize)),
-                  static_cast<int32_t>(cellIndex(sy, kTileSize)),
-                  static_cast<int32_t>(cellIndex(sy + height, kTileSize)));
+    fillTileRange(
+        surface, static_cast<int32_t>(cellIndex(sx, kTileSize)), static_cast<int32_t>(cellIndex(sx + width, kTileSize)),
+        static_cast<int32_t>(cellIndex(sy, kTileSize)), static_cast<int32_t>(cellIndex(sy + height, kTileSize)));
 }
 
 // fillTileRange: lays the backdrop over a block of tiles, then lends each tile to
@@ -192,8 +191,7 @@ void layBackdrop(SurfaceData* surface, int64_t firstColumn, int64_t lastColumn, 
 // Tiles outside the TileBuffer raise their event all the same; their position is
 // pinned just outside the image, so that nothing of them lands in it. Painting
 // stops when a handler closes the surface.
-void fillTileRange(SurfaceData* surface, int32_t firstColumn, int32_t lastColumn, int32_t firstRow,
-                   int32_t lastRow) {
+void fillTileRange(SurfaceData* surface, int32_t firstColumn, int32_t lastColumn, int32_t firstRow, int32_t lastRow) {
     OffscreenImage* tiles = surface->TileBuffer;
     if (tiles == nullptr || surface->Raster == nullptr) return;
     if (lastColumn < firstColumn || lastRow < firstRow) return;
@@ -245,8 +243,8 @@ void repaintTile(SurfaceData* surface, int32_t column, int32_t row) {
     if (onScreen) {
         const auto x = static_cast<int32_t>(sx);
         const auto y = static_cast<int32_t>(sy);
-        surface->Raster->maskedCopy(surface->TileBuffer, x + surface->TileOriginX, y + surface->TileOriginY,
-                                    kTileSize, kTileSize, screen, x, y);
+        surface->Raster->maskedCopy(surface->TileBuffer, x + surface->TileOriginX, y + surface->TileOriginY, kTileSize,
+                                    kTileSize, screen, x, y);
     }
     for (uint32_t i = 0; i < surface->Sprites.count; ++i) {
         auto* s = static_cast<SpriteData*>(surface->Sprites[i]);

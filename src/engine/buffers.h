@@ -25,8 +25,7 @@ void fillTileBuffer(SurfaceData* surface);
 void fillTiles(SurfaceData* surface, int32_t x, int32_t y, int32_t width, int32_t height);
 // Paints the tiles of columns firstColumn..lastColumn and rows firstRow..lastRow of
 // the surface's tile grid into the TileBuffer: backdrop, then PaintTile, row by row.
-void fillTileRange(SurfaceData* surface, int32_t firstColumn, int32_t lastColumn, int32_t firstRow,
-                   int32_t lastRow);
+void fillTileRange(SurfaceData* surface, int32_t firstColumn, int32_t lastColumn, int32_t firstRow, int32_t lastRow);
 // Repaints one background tile on the program's request and marks what it
 // painted over; the next composition presents it.
 void repaintTile(SurfaceData* surface, int32_t column, int32_t row);

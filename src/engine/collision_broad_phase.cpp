@@ -418,8 +418,10 @@ bool CollisionBroadPhase::next(uint32_t* j) noexcept {
 }
 
 void CollisionBroadPhase::noteRead(bool upper) {
-    if (!upper) low_ = below_;
-    else if (below_ == high_) high_ = turn_;  // the stretch up to the turn's entry is read
+    if (!upper)
+        low_ = below_;
+    else if (below_ == high_)
+        high_ = turn_;  // the stretch up to the turn's entry is read
 }
 
 void CollisionBroadPhase::handlerCalled() noexcept {

@@ -74,17 +74,17 @@ private:
     std::vector<uint64_t> position_;  // X and Y
     std::vector<uint64_t> size_;      // width and height of the image, 0 without one
     std::vector<CollisionBox> boxes_;
-    std::vector<int64_t> sortKey_;    // the box's edge on the sweep axis
-    std::vector<uint8_t> changed_;    // 1: the box differs from the one the lists were made from
+    std::vector<int64_t> sortKey_;  // the box's edge on the sweep axis
+    std::vector<uint8_t> changed_;  // 1: the box differs from the one the lists were made from
     std::vector<uint32_t> changedList_;
 
     // The sweep: entries by edge, kept between checks, and the sorted boxes.
-    int axis_ = 0;                      // 0: by left edge, 1: by top edge
-    double axisCost_[2] = {0, 0};       // sweep tests per listed pair or entry, 0 untried
-    double hitRate_ = 0;                // the share of the last sweep's tests that listed a pair
+    int axis_ = 0;                 // 0: by left edge, 1: by top edge
+    double axisCost_[2] = {0, 0};  // sweep tests per listed pair or entry, 0 untried
+    double hitRate_ = 0;           // the share of the last sweep's tests that listed a pair
     std::vector<uint32_t> order_;
-    std::vector<void*> previous_;       // the previous check's snapshot
-    std::vector<uint32_t> remap_;       // scratch of remapOrder
+    std::vector<void*> previous_;  // the previous check's snapshot
+    std::vector<uint32_t> remap_;  // scratch of remapOrder
     std::vector<int64_t> sweepLow_, sweepHigh_, crossLow_, crossHigh_;
     std::vector<uint32_t> sweepEntry_;
 
@@ -108,10 +108,10 @@ private:
     CollisionBox turnBox_{};
     uint64_t turnPosition_ = 0;  // what turnBox_ was made from
     uint64_t turnSize_ = 0;
-    bool boxTest_ = false;  // the turn's entry has no usable list: test every box
+    bool boxTest_ = false;              // the turn's entry has no usable list: test every box
     const uint32_t* cursor_ = nullptr;  // the next of the turn's listed lower entries
     const uint32_t* end_ = nullptr;
-    std::vector<uint32_t> extra_;       // changed entries overlapping the turn's, descending
+    std::vector<uint32_t> extra_;  // changed entries overlapping the turn's, descending
     size_t extraAt_ = 0;
     uint32_t below_ = 0;  // every entry from below_ up has been dealt with in this turn
     uint32_t last_ = 0;   // the entry next gave last

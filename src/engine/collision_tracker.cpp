@@ -70,8 +70,10 @@ void CollisionTracker::removeSprite(SpriteData* sprite) {
 // Joins or leaves by the new Group; a member changing between nonzero groups stays put.
 void CollisionTracker::groupChanged(SpriteData* sprite) {
     if (sprite == nullptr) return;
-    if (sprite->Group != 0) addSprite(sprite);
-    else removeSprite(sprite);
+    if (sprite->Group != 0)
+        addSprite(sprite);
+    else
+        removeSprite(sprite);
 }
 
 bool CollisionTracker::takeSnapshot(PointerArray& list) {
@@ -109,8 +111,7 @@ void CollisionTracker::checkCollisions(void* handler) {
     if (released_) delete this;
 }
 
-void CollisionTracker::testPairs(void* const* entries, uint32_t n, CollisionBroadPhase& broad,
-                                 Handler handler) {
+void CollisionTracker::testPairs(void* const* entries, uint32_t n, CollisionBroadPhase& broad, Handler handler) {
     if (!broad.begin(entries, n)) {
         testEveryPair(entries, n, handler);
         return;

@@ -44,8 +44,7 @@ void drawSprite(SurfaceData* surface, SpriteData* sprite) {
         const int64_t sx = int64_t{sprite->X} - surface->ScrollX;
         const int64_t sy = int64_t{sprite->Y} - surface->ScrollY;
         if (fits32(sx) && fits32(sy)) {
-            surface->Raster->maskedCopy(image, 0, 0, w, h, screen, static_cast<int32_t>(sx),
-                                        static_cast<int32_t>(sy));
+            surface->Raster->maskedCopy(image, 0, 0, w, h, screen, static_cast<int32_t>(sx), static_cast<int32_t>(sy));
             markCells(surface, static_cast<int32_t>(sx), static_cast<int32_t>(sy), w, h);
         }
     }
@@ -135,8 +134,8 @@ void eraseMarked(SurfaceData* surface) {
     const int32_t width = screen->width, height = screen->height;
     const int32_t words = (std::max(width, 0) + 63) / 64;  // 64-bit words per row
     if (erased <= kUnionScreens * width * int64_t{height} || scratch.plainWalks || surface->Raster == nullptr ||
-        surface->TileBuffer == nullptr ||
-        words == 0 || height <= 0 || !scratch.reserveCoverage(static_cast<size_t>(words) * height)) {
+        surface->TileBuffer == nullptr || words == 0 || height <= 0 ||
+        !scratch.reserveCoverage(static_cast<size_t>(words) * height)) {
         eraseEach(surface);
         return;
     }
@@ -268,8 +267,10 @@ void drawWithinDamage(SurfaceData* surface, SpriteData* sprite) {
     const auto sx = static_cast<int32_t>(int64_t{sprite->X} - surface->ScrollX);
     const auto sy = static_cast<int32_t>(int64_t{sprite->Y} - surface->ScrollY);
     for (const DamageRect& d : sceneScratch().damage) {
-        const int32_t left = std::max(sx, d.left), right = static_cast<int32_t>(std::min<int64_t>(int64_t{sx} + w, d.right));
-        const int32_t top = std::max(sy, d.top), bottom = static_cast<int32_t>(std::min<int64_t>(int64_t{sy} + h, d.bottom));
+        const int32_t left = std::max(sx, d.left),
+                      right = static_cast<int32_t>(std::min<int64_t>(int64_t{sx} + w, d.right));
+        const int32_t top = std::max(sy, d.top),
+                      bottom = static_cast<int32_t>(std::min<int64_t>(int64_t{sy} + h, d.bottom));
         if (left >= right || top >= bottom) continue;
         surface->Raster->maskedCopy(sprite->CachedImage, left - sx, top - sy, right - left, bottom - top,
                                     surface->ScreenBuffer, left, top);
@@ -292,7 +293,8 @@ void composeFrame(SurfaceData* surface) {
     for (uint32_t i = 0; i < list.count; ++i) at(list, i)->DrawWhole = at(list, i)->DrawPending;
     markChanges(surface);
     const bool diagnosed = diagnostics::active();
-    if (diagnosed) [[unlikely]] diagnostics::beforeErase(surface);
+    if (diagnosed) [[unlikely]]
+        diagnostics::beforeErase(surface);
     const bool clip = gatherDamage(surface);
     eraseMarked(surface);
     for (uint32_t i = 0; i < list.count; ++i) {
@@ -306,7 +308,9 @@ void composeFrame(SurfaceData* surface) {
         s->DrawPending = 0;
         s->DrawWhole = 0;
     }
-    if (diagnosed) [[unlikely]] diagnostics::beforePresent(surface);
+    if (diagnosed) [[unlikely]]
+        diagnostics::beforePresent(surface);
     present(surface);
-    if (diagnosed) [[unlikely]] diagnostics::afterPresent(surface);
+    if (diagnosed) [[unlikely]]
+        diagnostics::afterPresent(surface);
 }

@@ -117,9 +117,12 @@ void forget(Record* record) {
 
 // "1" turns a switch on; "0" or empty leaves it off; false for anything else.
 bool parseSwitch(const char* value, bool* on) {
-    if (std::strcmp(value, "1") == 0) *on = true;
-    else if (std::strcmp(value, "0") == 0 || *value == '\0') *on = false;
-    else return false;
+    if (std::strcmp(value, "1") == 0)
+        *on = true;
+    else if (std::strcmp(value, "0") == 0 || *value == '\0')
+        *on = false;
+    else
+        return false;
     return true;
 }
 
@@ -142,9 +145,8 @@ void writeStats(Record& r) {
 
 // The overlay: a colour that no sprite's picture shows, taken from a few
 // candidates, compared in the ScreenBuffer's format.
-constexpr COLORREF kOverlayCandidates[] = {RGB(255, 0, 255), RGB(0, 255, 0),   RGB(0, 255, 255),
-                                           RGB(255, 255, 0), RGB(255, 0, 0),   RGB(0, 0, 255),
-                                           RGB(255, 102, 0), RGB(102, 0, 255)};
+constexpr COLORREF kOverlayCandidates[] = {RGB(255, 0, 255), RGB(0, 255, 0), RGB(0, 255, 255), RGB(255, 255, 0),
+                                           RGB(255, 0, 0),   RGB(0, 0, 255), RGB(255, 102, 0), RGB(102, 0, 255)};
 
 // The colour in the format's pixel, as its bytes read little-endian.
 uint32_t pixelOf(COLORREF colour, const PixelFormat* format) {
@@ -186,8 +188,8 @@ uint32_t candidatesUsed(Record& r, const PixelFormat* format) {
 uintptr_t picturesSignature(const SurfaceData* surface) {
     uintptr_t signature = surface->Pictures.count;
     for (uint32_t k = 0; k < surface->Pictures.count; ++k)
-        signature = signature * 31 + reinterpret_cast<uintptr_t>(
-                                         static_cast<const PictureCacheEntry*>(surface->Pictures[k])->image);
+        signature = signature * 31 +
+                    reinterpret_cast<uintptr_t>(static_cast<const PictureCacheEntry*>(surface->Pictures[k])->image);
     return signature;
 }
 
@@ -361,14 +363,18 @@ void setSwitches(Switches switches) {
     if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0) gFrequency = frequency.QuadPart;
 }
 
-Switches switches() { return gSwitches; }
+Switches switches() {
+    return gSwitches;
+}
 
 void setSink(Sink sink, void* context) {
     gSink = sink;
     gSinkContext = context;
 }
 
-void plantSkippedDraw() { gSkipDraw = true; }
+void plantSkippedDraw() {
+    gSkipDraw = true;
+}
 
 // Names are matched exactly (the environment's case); a variable given twice
 // counts once, as its first value.

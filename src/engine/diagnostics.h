@@ -27,7 +27,9 @@ struct Switches {
 extern bool gActive;
 extern bool gStats;
 
-inline bool active() { return gActive; }
+inline bool active() {
+    return gActive;
+}
 
 // Reads the switches from the process environment (the plug-in's load); writes
 // one line naming any SPRITESURFACE_ variable or value that is not understood.

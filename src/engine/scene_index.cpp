@@ -66,8 +66,7 @@ bool SceneIndex::finish(int64_t viewX, int64_t viewY, int64_t viewWidth, int64_t
             left = l, right = r, top = t, bottom = b;
         }
         const int64_t maxCells = std::max<int64_t>(64, 2 * sized);
-        while (shift_ < kMaxShift &&
-               cellsAcross(left, right, shift_) * cellsAcross(top, bottom, shift_) > maxCells)
+        while (shift_ < kMaxShift && cellsAcross(left, right, shift_) * cellsAcross(top, bottom, shift_) > maxCells)
             ++shift_;
         originX_ = left;
         originY_ = top;

@@ -46,11 +46,15 @@ void moveTileOrigin(SurfaceData* surface, int32_t& origin, int64_t delta, bool h
         // touches two columns or rows of tiles, and both are painted.
         constexpr int32_t kStrip = kTileSize - 1;  // fillTiles paints up to the pixel past its rectangle
         if (horizontal) {
-            if (steps > 0) fillTiles(surface, 0, 0, kStrip, tiles->height);
-            else fillTiles(surface, tiles->width - kTileSize, 0, kStrip, tiles->height);
+            if (steps > 0)
+                fillTiles(surface, 0, 0, kStrip, tiles->height);
+            else
+                fillTiles(surface, tiles->width - kTileSize, 0, kStrip, tiles->height);
         } else {
-            if (steps > 0) fillTiles(surface, 0, 0, tiles->width, kStrip);
-            else fillTiles(surface, 0, tiles->height - kTileSize, tiles->width, kStrip);
+            if (steps > 0)
+                fillTiles(surface, 0, 0, tiles->width, kStrip);
+            else
+                fillTiles(surface, 0, tiles->height - kTileSize, tiles->width, kStrip);
         }
     }
 }

@@ -40,8 +40,7 @@ void detachSprite(SurfaceData* surface, SpriteData* sprite) {
         // sprite that came on screen at the last composition is redrawn too.
         for (uint32_t i = 0; i < surface->Sprites.count; ++i) {
             auto* other = static_cast<SpriteData*>(surface->Sprites[i]);
-            if ((other->Visible || other->WasVisible) && !other->ErasePending &&
-                drawnRectsOverlap(sprite, other))
+            if ((other->Visible || other->WasVisible) && !other->ErasePending && drawnRectsOverlap(sprite, other))
                 other->NeedsRedraw = 1;
         }
     }

@@ -76,8 +76,8 @@ bool wordsOverlap(MaskWindow a, MaskWindow b, int64_t width, int64_t height) {
 }
 
 // Pixel by pixel through isOpaque, for an image whose mask does not cover it.
-bool pixelsOverlap(OffscreenImage* a, int64_t ax, int64_t ay, OffscreenImage* b, int64_t bx,
-                   int64_t by, int64_t width, int64_t height) {
+bool pixelsOverlap(OffscreenImage* a, int64_t ax, int64_t ay, OffscreenImage* b, int64_t bx, int64_t by, int64_t width,
+                   int64_t height) {
     for (int64_t r = 0; r < height; ++r)
         for (int64_t c = 0; c < width; ++c)
             if (a->isOpaque(static_cast<int16_t>(ax + c), static_cast<int16_t>(ay + r)) &&
@@ -101,6 +101,5 @@ bool spritesCollide(const SpriteData* a, const SpriteData* b) {
     const int64_t width = right - left, height = bottom - top;
     if (!masksCover(imageA) || !masksCover(imageB))
         return pixelsOverlap(imageA, left - xA, top - yA, imageB, left - xB, top - yB, width, height);
-    return wordsOverlap({imageA->mask, left - xA, top - yA}, {imageB->mask, left - xB, top - yB}, width,
-                        height);
+    return wordsOverlap({imageA->mask, left - xA, top - yA}, {imageB->mask, left - xB, top - yB}, width, height);
 }

@@ -21,14 +21,14 @@ RoutineAddress routineField(Fn* fn) {
 inline const RoutineAddress kStandardAccess = reinterpret_cast<RoutineAddress>(intptr_t{-1});
 
 struct PropertyRecord {
-    const char* group;       // byte 0: "Behavior", "Appearance" or null
-    const char* name;        // byte 4
-    const char* type;        // byte 8: "Integer", "Boolean" or "Picture"
-    uint32_t flags;          // byte 12: host-defined, passed through
-    RoutineAddress getter;   // byte 16: routine, or -1 for standard access
-    RoutineAddress setter;   // byte 20: routine, or -1 for standard access
-    uint32_t param;          // byte 24: field offset for standard access; passed to routines
-    uint32_t reserved[3];    // bytes 28, 32, 36: zero
+    const char* group;      // byte 0: "Behavior", "Appearance" or null
+    const char* name;       // byte 4
+    const char* type;       // byte 8: "Integer", "Boolean" or "Picture"
+    uint32_t flags;         // byte 12: host-defined, passed through
+    RoutineAddress getter;  // byte 16: routine, or -1 for standard access
+    RoutineAddress setter;  // byte 20: routine, or -1 for standard access
+    uint32_t param;         // byte 24: field offset for standard access; passed to routines
+    uint32_t reserved[3];   // bytes 28, 32, 36: zero
 };
 
 struct MethodRecord {
@@ -43,18 +43,18 @@ struct EventRecord {
 };
 
 struct ClassRecord {
-    uint32_t version;             // byte 0: 5
-    const char* name;             // byte 4
-    uint32_t reserved0;           // byte 8
-    uint32_t dataSize;            // byte 12
-    uint32_t dataOffset;          // byte 16: written by the host
-    RoutineAddress constructor;   // byte 20
-    uint32_t reserved1;           // byte 24
-    PropertyRecord* properties;   // byte 28
-    uint32_t propertyCount;       // byte 32
-    MethodRecord* methods;        // byte 36
-    uint32_t methodCount;         // byte 40
-    uint32_t reserved2[7];        // bytes 44 to 68
+    uint32_t version;            // byte 0: 5
+    const char* name;            // byte 4
+    uint32_t reserved0;          // byte 8
+    uint32_t dataSize;           // byte 12
+    uint32_t dataOffset;         // byte 16: written by the host
+    RoutineAddress constructor;  // byte 20
+    uint32_t reserved1;          // byte 24
+    PropertyRecord* properties;  // byte 28
+    uint32_t propertyCount;      // byte 32
+    MethodRecord* methods;       // byte 36
+    uint32_t methodCount;        // byte 40
+    uint32_t reserved2[7];       // bytes 44 to 68
 };
 
 struct ControlHooks {
@@ -62,20 +62,20 @@ struct ControlHooks {
 };
 
 struct ControlRecord {
-    uint32_t version;             // byte 0: 5
-    const char* name;             // byte 4
-    uint32_t dataSize;            // byte 8
-    uint32_t reserved0;           // byte 12
-    uint32_t hostNumbers[4];      // bytes 16, 20, 24, 28: host-defined, carried as they are
-    PropertyRecord* properties;   // byte 32
-    uint32_t propertyCount;       // byte 36
-    MethodRecord* methods;        // byte 40
-    uint32_t methodCount;         // byte 44
-    EventRecord* events;          // byte 48
-    uint32_t eventCount;          // byte 52
-    ControlHooks* hooks;          // byte 56
-    uint32_t dataOffset;          // byte 60: written by the host
-    uint32_t reserved1[5];        // bytes 64 to 80
+    uint32_t version;            // byte 0: 5
+    const char* name;            // byte 4
+    uint32_t dataSize;           // byte 8
+    uint32_t reserved0;          // byte 12
+    uint32_t hostNumbers[4];     // bytes 16, 20, 24, 28: host-defined, carried as they are
+    PropertyRecord* properties;  // byte 32
+    uint32_t propertyCount;      // byte 36
+    MethodRecord* methods;       // byte 40
+    uint32_t methodCount;        // byte 44
+    EventRecord* events;         // byte 48
+    uint32_t eventCount;         // byte 52
+    ControlHooks* hooks;         // byte 56
+    uint32_t dataOffset;         // byte 60: written by the host
+    uint32_t reserved1[5];       // bytes 64 to 80
 };
 
 // Hook slots that the control fills.

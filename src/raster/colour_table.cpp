@@ -9,8 +9,7 @@ constexpr std::array<TableColour, kColourTableSize> buildTable() {
     for (int r = 0; r < 6; ++r)
         for (int g = 0; g < 6; ++g)
             for (int b = 0; b < 6; ++b)
-                table[36 * r + 6 * g + b] = TableColour{static_cast<uint8_t>(51 * b),
-                                                        static_cast<uint8_t>(51 * g),
+                table[36 * r + 6 * g + b] = TableColour{static_cast<uint8_t>(51 * b), static_cast<uint8_t>(51 * g),
                                                         static_cast<uint8_t>(51 * r)};
     return table;
 }

@@ -63,19 +63,17 @@ public:
 
     int32_t wordsPerRow() const { return wordsPerRow_; }
     // The opaque bits of row y.
-    const uint64_t* opaqueWords(int32_t y) const {
-        return words_.data() + static_cast<size_t>(y) * wordsPerRow_;
-    }
+    const uint64_t* opaqueWords(int32_t y) const { return words_.data() + static_cast<size_t>(y) * wordsPerRow_; }
 
 private:
     int32_t width_;
     int32_t height_;
     int32_t wordsPerRow_;
-    std::vector<uint64_t> words_;      // height x wordsPerRow opaque bits
-    std::vector<OpaqueRun> runs_;      // every row's runs, row after row
-    std::vector<uint32_t> rowRuns_;    // height + 1 start indices into runs_
+    std::vector<uint64_t> words_;                      // height x wordsPerRow opaque bits
+    std::vector<OpaqueRun> runs_;                      // every row's runs, row after row
+    std::vector<uint32_t> rowRuns_;                    // height + 1 start indices into runs_
     std::vector<std::vector<OpaqueRun>> pendingRuns_;  // per row until finish()
     int32_t keepBytesPerPixel_ = 0;
     bool blendsRows_ = false;
-    std::vector<uint8_t> keep_;        // height x width x keepBytesPerPixel_ keep bytes
+    std::vector<uint8_t> keep_;  // height x width x keepBytesPerPixel_ keep bytes
 };

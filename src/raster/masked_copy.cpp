@@ -39,13 +39,13 @@ bool clipAxis(int64_t& s, int64_t& d, int64_t& n, int32_t sourceSize, int32_t de
 }
 
 // The part of the rectangle that lies inside both images; false when none does.
-bool clipCopy(const OffscreenImage& source, const OffscreenImage& destination, int32_t sx, int32_t sy,
-              int32_t width, int32_t height, int32_t dx, int32_t dy, ClippedCopy& out) {
+bool clipCopy(const OffscreenImage& source, const OffscreenImage& destination, int32_t sx, int32_t sy, int32_t width,
+              int32_t height, int32_t dx, int32_t dy, ClippedCopy& out) {
     int64_t x = sx, y = sy, toX = dx, toY = dy, w = width, h = height;
     if (w <= 0 || h <= 0) return false;
     if (!clipAxis(x, toX, w, source.width, destination.width)) return false;
     if (!clipAxis(y, toY, h, source.height, destination.height)) return false;
-    out = ClippedCopy{static_cast<int32_t>(x),    static_cast<int32_t>(y), static_cast<int32_t>(toX),
+    out = ClippedCopy{static_cast<int32_t>(x),   static_cast<int32_t>(y), static_cast<int32_t>(toX),
                       static_cast<int32_t>(toY), static_cast<int32_t>(w), static_cast<int32_t>(h)};
     return true;
 }
@@ -54,8 +54,7 @@ bool clipCopy(const OffscreenImage& source, const OffscreenImage& destination, i
 // [left, right), left to right, or right to left when `reverse`. Rows and
 // columns outside the mask form opaque spans of their own.
 template <typename Span>
-inline void forOpaqueSpans(const ImageMask& mask, int32_t y, int32_t left, int32_t right, bool reverse,
-                           Span span) {
+inline void forOpaqueSpans(const ImageMask& mask, int32_t y, int32_t left, int32_t right, bool reverse, Span span) {
     if (y >= mask.height()) {
         span(left, right);
         return;
@@ -200,8 +199,8 @@ const BetweenTable& betweenImagesTable() {
 // Copies whole rows (no mask) or opaque runs (mask), converting between depths.
 // A source or destination without a pixel store, or a masked source whose mask
 // could not be made, draws nothing.
-void RasterServices::maskedCopy(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width,
-                                int32_t height, OffscreenImage* destination, int32_t dx, int32_t dy) {
+void RasterServices::maskedCopy(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
+                                OffscreenImage* destination, int32_t dx, int32_t dy) {
     if (source == nullptr || destination == nullptr) return;
     if (source->bits == nullptr || destination->bits == nullptr) return;
     if (source->hasMask && source->mask == nullptr) return;

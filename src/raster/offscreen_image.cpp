@@ -56,8 +56,8 @@ HBITMAP makeDibSection(int32_t width, int32_t height, int32_t depth, uint8_t** b
     info.header.biCompression = BI_RGB;
 
     void* memory = nullptr;
-    HBITMAP store = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS,
-                                     &memory, nullptr, 0);
+    HBITMAP store =
+        CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &memory, nullptr, 0);
     if (store == nullptr || memory == nullptr) {
         if (store != nullptr) DeleteObject(store);
         return nullptr;
@@ -83,8 +83,7 @@ void clearFourthBytes(OffscreenImage& image) {
 OffscreenImage::OffscreenImage(HostObject picture, int16_t depth, bool withMask) {
     hasMask = withMask;
     PictureDescription description{};
-    const bool locked =
-        picture != nullptr && host::routineAddress(host::Routine::lockPictureDescription) != nullptr;
+    const bool locked = picture != nullptr && host::routineAddress(host::Routine::lockPictureDescription) != nullptr;
     if (locked) host::lockPictureDescription(picture, &description);
     width = description.width;
     height = description.height;
@@ -201,8 +200,7 @@ void forgetTilePicture() {
 
 // Copies the tile into the tile picture (converting to its depth), lets the
 // handler draw on it, draws it back.
-void OffscreenImage::paintTile(void* handler, HostObject control, int32_t xpos, int32_t ypos, int32_t x,
-                               int32_t y) {
+void OffscreenImage::paintTile(void* handler, HostObject control, int32_t xpos, int32_t ypos, int32_t x, int32_t y) {
     if (handler == nullptr || pixelStore == nullptr) return;
 
     if (sTilePic == nullptr || sTileDepth != tileDepth) {

@@ -24,8 +24,7 @@ public:
     virtual ~RasterImage() = default;
     // Lends the kTileSize square at (x, y) of this image to the PaintTile handler,
     // which receives (control, graphics, xpos, ypos), and draws the result back.
-    virtual void paintTile(void* handler, HostObject control, int32_t xpos, int32_t ypos, int32_t x,
-                           int32_t y) = 0;
+    virtual void paintTile(void* handler, HostObject control, int32_t xpos, int32_t ypos, int32_t x, int32_t y) = 0;
     // Moves every pixel by (dx, dy) within the image; the uncovered strip keeps its pixels.
     virtual void shift(int16_t dx, int16_t dy) = 0;
     // True where the image is opaque (no mask, or mask bit 0, or outside the mask).
@@ -44,8 +43,7 @@ public:
     OffscreenImage(const OffscreenImage&) = delete;
     OffscreenImage& operator=(const OffscreenImage&) = delete;
 
-    void paintTile(void* handler, HostObject control, int32_t xpos, int32_t ypos, int32_t x,
-                   int32_t y) override;
+    void paintTile(void* handler, HostObject control, int32_t xpos, int32_t ypos, int32_t x, int32_t y) override;
     void shift(int16_t dx, int16_t dy) override;
     bool isOpaque(int16_t x, int16_t y) override;
 
@@ -56,13 +54,13 @@ public:
     int32_t width = 0;
     int32_t height = 0;
     int32_t depth = 0;
-    int32_t tileDepth = 0;  // the depth of the picture paintTile lends a tile through
+    int32_t tileDepth = 0;                // the depth of the picture paintTile lends a tile through
     const PixelFormat* format = nullptr;  // the depth's format; null for an unsupported depth
-    HBITMAP pixelStore = nullptr;  // owned; null when it could not be made
-    uint8_t* bits = nullptr;       // the store's pixel memory, top row first
-    int32_t stride = 0;            // bytes per row, a multiple of 4
-    bool hasMask = false;          // made from a picture with a mask requested
-    ImageMask* mask = nullptr;     // owned; null without a mask (or when it could not be made)
+    HBITMAP pixelStore = nullptr;         // owned; null when it could not be made
+    uint8_t* bits = nullptr;              // the store's pixel memory, top row first
+    int32_t stride = 0;                   // bytes per row, a multiple of 4
+    bool hasMask = false;                 // made from a picture with a mask requested
+    ImageMask* mask = nullptr;            // owned; null without a mask (or when it could not be made)
 };
 
 // Makes a top-down BI_RGB DIB section (8-bit ones with the 6x6x6 colour cube);

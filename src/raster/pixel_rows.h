@@ -75,8 +75,8 @@ extern RowKernel activeKernel;
 __attribute__((target("ssse3"))) void pack32To24Ssse3(const uint8_t* source, uint8_t* destination, int32_t count);
 // Blends `count` >= 8 packed 32-bit pixels into 24-bit ones by their 32-bit keep
 // bytes; needs SSSE3.
-__attribute__((target("ssse3"))) void blend32To24Ssse3(const uint8_t* source, const uint8_t* keep,
-                                                        uint8_t* destination, int32_t count);
+__attribute__((target("ssse3"))) void blend32To24Ssse3(const uint8_t* source, const uint8_t* keep, uint8_t* destination,
+                                                       int32_t count);
 #endif
 
 struct Rgb {

@@ -48,8 +48,8 @@ __attribute__((target("ssse3"))) inline void store24(uint8_t* destination, Packe
 // Sixteen pixels (four loads) into forty-eight bytes (three stores).
 __attribute__((target("ssse3"))) inline void pack16(const uint8_t* source, uint8_t* destination) {
     const __m128i a = load16(source), b = load16(source + 16), c = load16(source + 32), d = load16(source + 48);
-    const __m128i first = _mm_or_si128(
-        packLow(a), _mm_shuffle_epi8(b, _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, 0, 1, 2, 4)));
+    const __m128i first =
+        _mm_or_si128(packLow(a), _mm_shuffle_epi8(b, _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, 0, 1, 2, 4)));
     const __m128i second =
         _mm_or_si128(_mm_shuffle_epi8(b, _mm_setr_epi8(5, 6, 8, 9, 10, 12, 13, 14, Z, Z, Z, Z, Z, Z, Z, Z)),
                      _mm_shuffle_epi8(c, _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, 0, 1, 2, 4, 5, 6, 8, 9)));
@@ -109,8 +109,8 @@ __attribute__((target("ssse3"))) void pack32To24Ssse3(const uint8_t* source, uin
 
 // Eight pixels a step, the last eight computed first from the destination as it
 // was, so the overlap with the step before gets the same bytes.
-__attribute__((target("ssse3"))) void blend32To24Ssse3(const uint8_t* source, const uint8_t* keep,
-                                                        uint8_t* destination, int32_t count) {
+__attribute__((target("ssse3"))) void blend32To24Ssse3(const uint8_t* source, const uint8_t* keep, uint8_t* destination,
+                                                       int32_t count) {
     const int32_t last = count - 8;
     const Packed8 tail = blended8(source + 4 * last, keep + 4 * last, destination + 3 * last);
     for (int32_t i = 0; i < last; i += 8) {

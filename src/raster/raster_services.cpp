@@ -24,8 +24,8 @@ WindowTarget* RasterServices::windowTarget(HostObject control) {
 }
 
 // Copies the rectangle to (dx, dy) of the control, in window coordinates.
-void RasterServices::copyToWindow(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width,
-                                  int32_t height, const WindowTarget* target, int32_t dx, int32_t dy) {
+void RasterServices::copyToWindow(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
+                                  const WindowTarget* target, int32_t dx, int32_t dy) {
     if (source == nullptr || target == nullptr) return;
     HDC memory = CreateCompatibleDC(nullptr);
     if (memory == nullptr) {
@@ -56,10 +56,8 @@ void RasterServices::tiledCopy(const OffscreenImage* source, int32_t startX, int
     const int64_t bottom = std::min<int64_t>(int64_t{dy} + height, destination->height);
     if (left >= right || top >= bottom) return;
     // The start moves with the clipped corner, modulo the source size.
-    const int16_t firstSx =
-        static_cast<int16_t>((wrapInto(s16(startX), W) + (left - dx) % W) % W);
-    const int16_t firstSy =
-        static_cast<int16_t>((wrapInto(s16(startY), H) + (top - dy) % H) % H);
+    const int16_t firstSx = static_cast<int16_t>((wrapInto(s16(startX), W) + (left - dx) % W) % W);
+    const int16_t firstSy = static_cast<int16_t>((wrapInto(s16(startY), H) + (top - dy) % H) % H);
     const int32_t endX = static_cast<int32_t>(right);
     const int32_t endY = static_cast<int32_t>(bottom);
 
@@ -104,8 +102,8 @@ void RasterServices::tiledCopy(const OffscreenImage* source, int32_t startX, int
     const int32_t width32 = endX - static_cast<int32_t>(left);
     for (int32_t filled = period + H; filled < endY;) {
         const int32_t n = std::min(filled - period, endY - filled);
-        maskedCopy(destination, static_cast<int32_t>(left), period, width32, n, destination,
-                   static_cast<int32_t>(left), filled);
+        maskedCopy(destination, static_cast<int32_t>(left), period, width32, n, destination, static_cast<int32_t>(left),
+                   filled);
         filled += n;
     }
 }

@@ -21,8 +21,8 @@ public:
                     OffscreenImage* destination, int32_t dx, int32_t dy);
     // Fills the destination rectangle with the source repeated in both directions,
     // the source's pixel (startX mod W, startY mod H) landing on (dx, dy).
-    void tiledCopy(const OffscreenImage* source, int32_t startX, int32_t startY, int32_t width,
-                   int32_t height, OffscreenImage* destination, int32_t dx, int32_t dy);
+    void tiledCopy(const OffscreenImage* source, int32_t startX, int32_t startY, int32_t width, int32_t height,
+                   OffscreenImage* destination, int32_t dx, int32_t dy);
     // Copies a rectangle of the image to (dx, dy) of the control on its window.
     void copyToWindow(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
                       const WindowTarget* target, int32_t dx, int32_t dy);

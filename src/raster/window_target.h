@@ -16,9 +16,9 @@ public:
     // The control's bounds in its window and its Graphics, as they are now.
     static WindowTarget capture(HostObject control);
 
-    int32_t left = 0;             // the control's left edge in its window
-    int32_t top = 0;              // the control's top edge in its window
-    int32_t width = 0;            // right - left of the control's rectangle
-    int32_t height = 0;           // bottom - top of the control's rectangle
+    int32_t left = 0;               // the control's left edge in its window
+    int32_t top = 0;                // the control's top edge in its window
+    int32_t width = 0;              // right - left of the control's rectangle
+    int32_t height = 0;             // bottom - top of the control's rectangle
     HostObject graphics = nullptr;  // draws in window coordinates; not owned
 };

@@ -106,6 +106,7 @@ extern "C" void spriteClose(HostObject object) noexcept {
 // The class record: seven properties and one method.
 namespace {
 
+// clang-format off
 PropertyRecord gSpriteProperties[] = {
     // group, name, type, flags, getter, setter, param
     {nullptr, "Group", "Integer", 0, kStandardAccess, routineField(spriteSetGroup), offsetof(SpriteData, Group), {}},
@@ -116,6 +117,7 @@ PropertyRecord gSpriteProperties[] = {
     {nullptr, "ScreenY", "Integer", 0, routineField(spriteGetScreenY), routineField(spriteSetScreenY), 0, {}},
     {nullptr, "ScreenX", "Integer", 0, routineField(spriteGetScreenX), routineField(spriteSetScreenX), 0, {}},
 };
+// clang-format on
 
 MethodRecord gSpriteMethods[] = {
     // handler, zero, declaration
@@ -125,18 +127,18 @@ MethodRecord gSpriteMethods[] = {
 }  // namespace
 
 ClassRecord gSpriteClass = {
-    5,                                  // version
-    "Sprite",                           // name
-    0,                                  // zero
-    sizeof(SpriteData),                 // dataSize
-    0,                                  // dataOffset: written by the host
-    routineField(spriteConstructor),    // constructor
-    0,                                  // zero
-    gSpriteProperties,                  // properties
-    std::size(gSpriteProperties),       // propertyCount
-    gSpriteMethods,                     // methods
-    std::size(gSpriteMethods),          // methodCount
-    {},                                 // seven zero fields
+    5,                                // version
+    "Sprite",                         // name
+    0,                                // zero
+    sizeof(SpriteData),               // dataSize
+    0,                                // dataOffset: written by the host
+    routineField(spriteConstructor),  // constructor
+    0,                                // zero
+    gSpriteProperties,                // properties
+    std::size(gSpriteProperties),     // propertyCount
+    gSpriteMethods,                   // methods
+    std::size(gSpriteMethods),        // methodCount
+    {},                               // seven zero fields
 };
 
 static_assert(std::size(gSpriteProperties) == 7);

@@ -176,6 +176,7 @@ extern "C" void surfaceSetBounds(HostObject control, int32_t param, int32_t valu
 
 namespace {
 
+// clang-format off
 PropertyRecord gSurfaceProperties[] = {
     // group, name, type, flags, getter, setter, param
     {"Behavior", "FrameSpeed", "Integer", 0, kStandardAccess, kStandardAccess, offsetof(SurfaceData, FrameSpeed), {}},
@@ -190,6 +191,7 @@ PropertyRecord gSurfaceProperties[] = {
     {nullptr, "ScrollY", "Integer", 2, kStandardAccess, kStandardAccess, offsetof(SurfaceData, ScrollY), {}},
     {nullptr, "ScrollX", "Integer", 2, kStandardAccess, kStandardAccess, offsetof(SurfaceData, ScrollX), {}},
 };
+// clang-format on
 
 MethodRecord gSurfaceMethods[] = {
     // handler, zero, declaration
@@ -242,20 +244,20 @@ EventRecord gSurfaceEvents[3] = {
 };
 
 ControlRecord gSurfaceControl = {
-    5,                               // version
-    "SpriteSurface",                 // name
-    sizeof(SurfaceData),             // dataSize
-    0,                               // zero
-    {188, 189, 256, 192},            // host-defined numbers
-    gSurfaceProperties,              // properties
-    std::size(gSurfaceProperties),   // propertyCount
-    gSurfaceMethods,                 // methods
-    std::size(gSurfaceMethods),      // methodCount
-    gSurfaceEvents,                  // events
-    std::size(gSurfaceEvents),       // eventCount
-    &gSurfaceHooks,                  // hooks
-    0,                               // dataOffset: written by the host
-    {},                              // five zero fields
+    5,                              // version
+    "SpriteSurface",                // name
+    sizeof(SurfaceData),            // dataSize
+    0,                              // zero
+    {188, 189, 256, 192},           // host-defined numbers
+    gSurfaceProperties,             // properties
+    std::size(gSurfaceProperties),  // propertyCount
+    gSurfaceMethods,                // methods
+    std::size(gSurfaceMethods),     // methodCount
+    gSurfaceEvents,                 // events
+    std::size(gSurfaceEvents),      // eventCount
+    &gSurfaceHooks,                 // hooks
+    0,                              // dataOffset: written by the host
+    {},                             // five zero fields
 };
 
 static_assert(std::size(gSurfaceProperties) == 11);

@@ -3,8 +3,8 @@
 #include "surface/surface_methods.h"
 
 #include "engine/buffers.h"
-#include "engine/scroll.h"
 #include "engine/compose_frame.h"
+#include "engine/scroll.h"
 #include "engine/sprite_list.h"
 #include "host/host_routines.h"
 #include "host/wrapping.h"

@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (size_t i = 0; i < pixels[0].size(); i += 4) {
-        if (pixels[0][i] != pixels[1][i] || pixels[0][i + 1] != pixels[1][i + 1] || pixels[0][i + 2] != pixels[1][i + 2]) {
+        if (pixels[0][i] != pixels[1][i] || pixels[0][i + 1] != pixels[1][i + 1] ||
+            pixels[0][i + 2] != pixels[1][i + 2]) {
             size_t at = i / 4;
             std::printf("pixels differ first at %zu,%zu\n", at % static_cast<size_t>(width[0]),
                         at / static_cast<size_t>(width[0]));

@@ -83,8 +83,8 @@ struct InfoBlock {
 
 // Makes an image; `table` (with `entries` colours) overrides the default colour
 // table: the cube for 8 bits, black and white for 1 bit.
-void make(Image& image, int format, int width, int height, bool bottomUp = false,
-          const RGBQUAD* table = nullptr, int entries = 0) {
+void make(Image& image, int format, int width, int height, bool bottomUp = false, const RGBQUAD* table = nullptr,
+          int entries = 0) {
     image.format = format;
     image.width = width;
     image.height = height;
@@ -109,8 +109,8 @@ void make(Image& image, int format, int width, int height, bool bottomUp = false
             info.colours[1].rgbRed = info.colours[1].rgbGreen = info.colours[1].rgbBlue = 255;
         }
         void* bits = nullptr;
-        image.bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
-                                        nullptr, 0);
+        image.bitmap =
+            CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
         image.bits = static_cast<uint8_t*>(bits);
         image.stride = (width * format + 31) / 32 * 4;
     }
@@ -119,18 +119,20 @@ void make(Image& image, int format, int width, int height, bool bottomUp = false
 }
 
 // Bytes of one row that hold pixels (the last byte of a 1-bit row partly).
-int rowBytes(const Image& image) { return (image.width * image.format + 7) / 8; }
+int rowBytes(const Image& image) {
+    return (image.width * image.format + 7) / 8;
+}
 
 // Fills an image with seeded bytes; a monochrome bitmap is filled through SetPixel.
 void fill(Image& image, Random& random) {
     if (image.format == 0) {
         for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x)
-                SetPixel(image.dc, x, y, (random.next() & 1) ? 0xFFFFFFu : 0u);
+            for (int x = 0; x < image.width; ++x) SetPixel(image.dc, x, y, (random.next() & 1) ? 0xFFFFFFu : 0u);
         return;
     }
     for (int y = 0; y < image.height; ++y)
-        for (int i = 0; i < rowBytes(image); ++i) image.bits[y * image.stride + i] = static_cast<uint8_t>(random.next());
+        for (int i = 0; i < rowBytes(image); ++i)
+            image.bits[y * image.stride + i] = static_cast<uint8_t>(random.next());
 }
 
 // Writes a stored value at (x, y) of a DIB image, in memory coordinates.
@@ -208,9 +210,13 @@ std::string dump(const Image& image) {
     return buffer;
 }
 
-void report(const std::string& name, const std::string& result) { std::printf("%s: %s\n", name.c_str(), result.c_str()); }
+void report(const std::string& name, const std::string& result) {
+    std::printf("%s: %s\n", name.c_str(), result.c_str());
+}
 
-std::string formatName(int format) { return format == 0 ? "mono" : std::to_string(format); }
+std::string formatName(int format) {
+    return format == 0 ? "mono" : std::to_string(format);
+}
 
 std::string hex32(uint32_t v) {
     char buffer[12];
@@ -225,9 +231,9 @@ struct NamedRop {
     DWORD code;
 };
 const NamedRop kRops[] = {
-    {"SRCCOPY", SRCCOPY},   {"NOTSRCCOPY", NOTSRCCOPY}, {"SRCAND", SRCAND},        {"SRCPAINT", SRCPAINT},
-    {"SRCINVERT", SRCINVERT}, {"BLACKNESS", BLACKNESS}, {"WHITENESS", WHITENESS},  {"PATCOPY", kPatCopy},
-    {"PATINVERT", kPatInvert}, {"DSTINVERT", kDstInvert}, {"MERGEPAINT", kMergePaint}, {"PSDSELECT", kSelect},
+    {"SRCCOPY", SRCCOPY},      {"NOTSRCCOPY", NOTSRCCOPY}, {"SRCAND", SRCAND},          {"SRCPAINT", SRCPAINT},
+    {"SRCINVERT", SRCINVERT},  {"BLACKNESS", BLACKNESS},   {"WHITENESS", WHITENESS},    {"PATCOPY", kPatCopy},
+    {"PATINVERT", kPatInvert}, {"DSTINVERT", kDstInvert},  {"MERGEPAINT", kMergePaint}, {"PSDSELECT", kSelect},
 };
 
 // Every raster operation between every pair of formats, at offsets that split bytes.
@@ -275,14 +281,15 @@ void bitWidthCases() {
 // background decides which colour pixels become 1; the destination's background
 // and text colours are what 1 and 0 become. Colour-to-colour copies ignore both.
 void monochromeCases() {
-    const COLORREF colours[] = {0xFFFFFFu, 0x000000u, RGB(51, 102, 153), RGB(25, 25, 25), RGB(230, 230, 230),
-                                RGB(0x12, 0x34, 0x56), RGB(255, 0, 0)};
+    const COLORREF colours[] = {0xFFFFFFu,       0x000000u,          RGB(51, 102, 153),
+                                RGB(25, 25, 25), RGB(230, 230, 230), RGB(0x12, 0x34, 0x56),
+                                RGB(255, 0, 0)};
     for (int sf : kFormatsAll)
         for (int df : kFormatsAll)
             for (COLORREF bk : colours) {
                 COLORREF text = RGB(GetBValue(bk), 255 - GetRValue(bk), GetGValue(bk));
-                std::string name = "colours bk " + hex32(bk) + " text " + hex32(text) + " " + formatName(sf) + "->" +
-                                   formatName(df);
+                std::string name =
+                    "colours bk " + hex32(bk) + " text " + hex32(text) + " " + formatName(sf) + "->" + formatName(df);
                 Random random(name);
                 Image source, dest;
                 make(source, sf, 11, 3);
@@ -306,17 +313,17 @@ void clippingCases() {
         int x, y, w, h, sx, sy;
     };
     const Rect rects[] = {
-        {0, 0, 10, 8, 0, 0},     {-3, 0, 10, 8, 0, 0},   {0, -2, 10, 8, 0, 0},  {0, 0, 10, 8, -4, 0},
-        {0, 0, 10, 8, 0, -3},    {-2, -2, 10, 8, -1, -1}, {10, 6, 10, 8, 0, 0},  {0, 0, 30, 30, 0, 0},
-        {5, 5, 10, 8, 6, 4},     {15, 0, 4, 4, 0, 0},     {16, 0, 4, 4, 0, 0},   {0, 12, 4, 4, 0, 0},
-        {0, 0, 4, 4, 10, 0},     {0, 0, 4, 4, 0, 8},      {-20, -20, 4, 4, 0, 0}, {3, 3, 0, 5, 0, 0},
-        {3, 3, 5, 0, 0, 0},      {-1, 3, 1, 1, 0, 0},     {2, 2, 6, 5, -6, -5},  {7, 7, 20, 20, -3, 2},
+        {0, 0, 10, 8, 0, 0},  {-3, 0, 10, 8, 0, 0},    {0, -2, 10, 8, 0, 0},   {0, 0, 10, 8, -4, 0},
+        {0, 0, 10, 8, 0, -3}, {-2, -2, 10, 8, -1, -1}, {10, 6, 10, 8, 0, 0},   {0, 0, 30, 30, 0, 0},
+        {5, 5, 10, 8, 6, 4},  {15, 0, 4, 4, 0, 0},     {16, 0, 4, 4, 0, 0},    {0, 12, 4, 4, 0, 0},
+        {0, 0, 4, 4, 10, 0},  {0, 0, 4, 4, 0, 8},      {-20, -20, 4, 4, 0, 0}, {3, 3, 0, 5, 0, 0},
+        {3, 3, 5, 0, 0, 0},   {-1, 3, 1, 1, 0, 0},     {2, 2, 6, 5, -6, -5},   {7, 7, 20, 20, -3, 2},
     };
     for (int format : {1, 8, 24, 32})
         for (const Rect& r : rects) {
             std::string name = "clip " + formatName(format) + " " + std::to_string(r.x) + "," + std::to_string(r.y) +
-                               " " + std::to_string(r.w) + "x" + std::to_string(r.h) + " from " +
-                               std::to_string(r.sx) + "," + std::to_string(r.sy);
+                               " " + std::to_string(r.w) + "x" + std::to_string(r.h) + " from " + std::to_string(r.sx) +
+                               "," + std::to_string(r.sy);
             Random random(name);
             Image source, dest;
             make(source, format, 10, 8);
@@ -338,8 +345,10 @@ void overlapCases() {
         const char* name;
         int dx, dy;
     };
-    const Move moves[] = {{"right", 3, 0}, {"left", -3, 0}, {"down", 0, 2}, {"up", 0, -2},
-                          {"down-right", 2, 1}, {"up-left", -2, -1}, {"down-left", -5, 3}, {"up-right", 9, -1},
+    const Move moves[] = {{"right", 3, 0},          {"left", -3, 0},
+                          {"down", 0, 2},           {"up", 0, -2},
+                          {"down-right", 2, 1},     {"up-left", -2, -1},
+                          {"down-left", -5, 3},     {"up-right", 9, -1},
                           {"right by bytes", 8, 0}, {"down-right by bytes", 8, 2}};
     for (int format : {1, 8, 16, 24, 32})
         for (bool bottomUp : {false, true})
@@ -347,7 +356,8 @@ void overlapCases() {
                 for (DWORD rop : {SRCCOPY, SRCINVERT}) {
                     if (format == 1 && m.dx > 0 && m.dx % 8 != 0) continue;
                     std::string name = std::string("overlap ") + m.name + " " + formatName(format) +
-                                       (bottomUp ? " bottom-up" : " top-down") + (rop == SRCCOPY ? " SRCCOPY" : " SRCINVERT");
+                                       (bottomUp ? " bottom-up" : " top-down") +
+                                       (rop == SRCCOPY ? " SRCCOPY" : " SRCINVERT");
                     Random random(name);
                     Image image;
                     make(image, format, 21, 9, bottomUp);
@@ -385,9 +395,16 @@ void getPixelCases() {
 // SetPixel's nearest choice and its answer, for colours on and off each format's grid.
 void setPixelCases() {
     Random random("setpixel colours");
-    std::vector<COLORREF> colours = {0xFFFFFFu, 0, RGB(25, 25, 25), RGB(26, 26, 26), RGB(0x80, 0x80, 0x80),
-                                     RGB(0x7F, 0x7F, 0x7F), RGB(230, 230, 230), RGB(229, 229, 229),
-                                     RGB(0x12, 0x34, 0x56), RGB(255, 0, 128)};
+    std::vector<COLORREF> colours = {0xFFFFFFu,
+                                     0,
+                                     RGB(25, 25, 25),
+                                     RGB(26, 26, 26),
+                                     RGB(0x80, 0x80, 0x80),
+                                     RGB(0x7F, 0x7F, 0x7F),
+                                     RGB(230, 230, 230),
+                                     RGB(229, 229, 229),
+                                     RGB(0x12, 0x34, 0x56),
+                                     RGB(255, 0, 128)};
     while (colours.size() < 24) colours.push_back(random.next() & 0xFFFFFFu);
     for (int format : kFormatsAll) {
         Image image;
@@ -454,9 +471,8 @@ void colourConversionCases() {
         const RGBQUAD* table;
         int entries;
     };
-    const TableCase tables[] = {{"8 with 16 colours", 8, shortTable, 16},
-                                {"1 white-black", 1, swapped, 2},
-                                {"1 red-green", 1, redGreen, 2}};
+    const TableCase tables[] = {
+        {"8 with 16 colours", 8, shortTable, 16}, {"1 white-black", 1, swapped, 2}, {"1 red-green", 1, redGreen, 2}};
     for (const TableCase& t : tables)
         for (int other : {0, 1, 8, 32}) {
             for (int direction = 0; direction < 2; ++direction) {
@@ -483,8 +499,8 @@ void orientationCases() {
     for (int format : {1, 8, 16, 24, 32})
         for (int mode = 0; mode < 4; ++mode) {
             bool sourceUp = mode & 1, destUp = mode & 2;
-            std::string name = "orientation " + formatName(format) + (sourceUp ? " up" : " down") + "->" +
-                               (destUp ? "up" : "down");
+            std::string name =
+                "orientation " + formatName(format) + (sourceUp ? " up" : " down") + "->" + (destUp ? "up" : "down");
             Random random(name);
             Image source, dest;
             make(source, format, 9, 6, sourceUp);

@@ -44,10 +44,10 @@ namespace {
 // The injection's state: armed only around the program's calls.
 struct Injection {
     bool armed = false;
-    bool inside = false;          // dladdr itself may allocate
+    bool inside = false;  // dladdr itself may allocate
     const void* pluginBase = nullptr;
-    long seen = 0;                // the plug-in's allocations since arming
-    long failAt = 0;              // 1-based; 0 fails none
+    long seen = 0;    // the plug-in's allocations since arming
+    long failAt = 0;  // 1-based; 0 fails none
     long failed = 0;
 };
 Injection gInjection;
@@ -101,12 +101,24 @@ void* operator new[](size_t size, const std::nothrow_t&) noexcept {
     if (failHere(__builtin_return_address(0))) return nullptr;
     return allocate(size);
 }
-void operator delete(void* p) noexcept { deallocate(p); }
-void operator delete[](void* p) noexcept { deallocate(p); }
-void operator delete(void* p, size_t) noexcept { deallocate(p); }
-void operator delete[](void* p, size_t) noexcept { deallocate(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { deallocate(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { deallocate(p); }
+void operator delete(void* p) noexcept {
+    deallocate(p);
+}
+void operator delete[](void* p) noexcept {
+    deallocate(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    deallocate(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    deallocate(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    deallocate(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    deallocate(p);
+}
 
 namespace {
 
@@ -160,7 +172,8 @@ protected:
         host.setPicture(control, "Backdrop", pictureList[0]);
         std::vector<HostObject> sprites;
         for (int i = 0; i < 70; ++i) {
-            HostObject s = own(host.call<HostObject>(control, "NewSprite", pictureList[i % 20], (i % 10) * 20, (i / 10) * 20));
+            HostObject s =
+                own(host.call<HostObject>(control, "NewSprite", pictureList[i % 20], (i % 10) * 20, (i / 10) * 20));
             if (s == nullptr) continue;
             host.setInteger(s, "Group", i % 3 - 1);
             sprites.push_back(s);

@@ -43,7 +43,9 @@ protected:
         host.setInteger(sprite, "Group", group);
         return sprite;
     }
-    HostObject addSolid(int32_t x, int32_t y, int32_t group) { return addSprite(makePicture(10, 10, kRed), x, y, group); }
+    HostObject addSolid(int32_t x, int32_t y, int32_t group) {
+        return addSprite(makePicture(10, 10, kRed), x, y, group);
+    }
     void frame() { host.call(surface, "Update"); }
 };
 
@@ -54,8 +56,10 @@ struct GroupCase {
 };
 
 TEST_F(CollisionEventTest, EqualNonNegativeGroupsNeverCollide) {
-    const GroupCase cases[] = {
-        {"same team", 3, 3, false}, {"two teams", 3, 4, true}, {"both negative", -1, -1, true}, {"negative and team", -1, 3, true}};
+    const GroupCase cases[] = {{"same team", 3, 3, false},
+                               {"two teams", 3, 4, true},
+                               {"both negative", -1, -1, true},
+                               {"negative and team", -1, 3, true}};
     for (const GroupCase& c : cases) {
         HostObject a = addSolid(0, 0, c.first);
         HostObject b = addSolid(5, 5, c.second);

@@ -20,8 +20,10 @@ void setVariable(const char* name, const char* value) {
 #ifdef _WIN32
     SetEnvironmentVariableA(name, value);
 #else
-    if (value != nullptr) setenv(name, value, 1);
-    else unsetenv(name);
+    if (value != nullptr)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
 #endif
 }
 
@@ -34,8 +36,8 @@ protected:
         ASSERT_TRUE(host.loadPlugin()) << host.lifetimeReport().text();
     }
     void TearDown() override {
-        for (const char* name : {"SPRITESURFACE_STATS", "SPRITESURFACE_OVERLAY", "SPRITESURFACE_CHECK",
-                                 "SPRITESURFACE_COLOUR"})
+        for (const char* name :
+             {"SPRITESURFACE_STATS", "SPRITESURFACE_OVERLAY", "SPRITESURFACE_CHECK", "SPRITESURFACE_COLOUR"})
             setVariable(name, nullptr);
         PluginTest::TearDown();
     }
@@ -47,8 +49,8 @@ TEST_F(DiagnosticsTest, OverlayOutlinesCopiedCellsInTheWindowAndARedrawClearsThe
     host.setInteger(control, "Depth", 32);
     host.setPicture(control, "Backdrop", makePicture(64, 64, 0x336699));
     const HostObject sprite = own(host.call<HostObject>(control, "NewSprite", makePicture(20, 20, 0xC00000), 10, 10));
-    host.call(control, "Update");    // copies, and outlines, every cell
-    host.redrawControl(control);     // the ScreenBuffer alone again
+    host.call(control, "Update");       // copies, and outlines, every cell
+    host.redrawControl(control);        // the ScreenBuffer alone again
     host.setInteger(sprite, "X", 150);  // cells 0,0 and 1,0 copied
     host.call(control, "Update");
     const standin::Window* window = windowOf(control);

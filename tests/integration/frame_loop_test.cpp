@@ -8,8 +8,8 @@
 
 namespace {
 
-using standin::HostObject;
 using pictures::kRed;
+using standin::HostObject;
 
 class FrameLoopTest : public PluginTest {
 protected:
@@ -258,7 +258,7 @@ TEST_F(ManualClockTest, FramesFollowOnEveryPassInTheLastIntervalBeforeTheWrap) {
     host.call(surface, "Run");
     std::vector<uint32_t> expected;
     for (uint32_t t = 0xFFFFFFD1u; t != 0; ++t) expected.push_back(t);  // 47 frames, one per pass
-    expected.insert(expected.end(), {49, 99, 149});                    // then paced from 2^32 - 1
+    expected.insert(expected.end(), {49, 99, 149});                     // then paced from 2^32 - 1
     EXPECT_EQ(frameTicks, expected);
 }
 
@@ -268,8 +268,8 @@ TEST_F(ManualClockTest, ATickCountThatJumpsOverTheWrapKeepsFramesComing) {
     makeRecordingSurface(3);
     stopAt = 7;
     host.call(surface, "Run");
-    EXPECT_EQ(frameTicks, (std::vector<uint32_t>{0xFFFFFF01u, 0xFFFFFF33u, 0xFFFFFF65u, 0xFFFFFF97u,
-                                                 0xFFFFFFC9u, 0x20u, 0x52u}));
+    EXPECT_EQ(frameTicks,
+              (std::vector<uint32_t>{0xFFFFFF01u, 0xFFFFFF33u, 0xFFFFFF65u, 0xFFFFFF97u, 0xFFFFFFC9u, 0x20u, 0x52u}));
 }
 
 TEST_F(ManualClockTest, ANegativeFrameSpeedFramesOnEveryPassAcrossTheWrap) {

@@ -17,16 +17,16 @@ using standin::HostObject;
 
 // What the program saw.
 struct Observed {
-    bool registered = false;    // the control could be made
-    bool newSprite = false;     // NewSprite gave a sprite
-    bool hostSprite = false;    // the host could make a Sprite itself
+    bool registered = false;  // the control could be made
+    bool newSprite = false;   // NewSprite gave a sprite
+    bool hostSprite = false;  // the host could make a Sprite itself
     int nextFrames = 0;
     int collisions = 0;
     int paintTiles = 0;
     int paintTilesWithGraphics = 0;
-    int32_t width = 0;          // SurfaceWidth after setting it to 150
-    bool spriteShown = false;   // the sprite's red in the window
-    bool tileShown = false;     // the painted tile's green in the window
+    int32_t width = 0;         // SurfaceWidth after setting it to 150
+    bool spriteShown = false;  // the sprite's red in the window
+    bool tileShown = false;    // the painted tile's green in the window
     int32_t keyTest = -1;
 };
 
@@ -178,7 +178,8 @@ TEST_F(HostFaults, EachRoutineWithheldFromTheStartDoesNothing) {
 TEST_F(HostFaults, EachRoutineThatAppearsLaterIsBoundThen) {
     for (const std::string& routine : standin::Host::routineNames()) {
         if (!balancedAlone(routine)) continue;
-        if (routine == "PluginRegisterClass" || routine == "PluginRegisterControl" || routine == "RegisterPluginVersion")
+        if (routine == "PluginRegisterClass" || routine == "PluginRegisterControl" ||
+            routine == "RegisterPluginVersion")
             continue;
         host.reset();
         host.withhold(routine);
@@ -245,7 +246,6 @@ TEST_F(HostFaults, WithoutLockNoReferenceIsTaken) {
     EXPECT_EQ(host.lockCount(picture), 0);
     EXPECT_EQ(host.lookups("TARNLockObject"), 1) << "asked for at its call";
 }
-
 
 // Results that fail: the program goes on and sees only what the failure explains.
 class FailedResults : public PluginTest {

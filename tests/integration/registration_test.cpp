@@ -22,12 +22,9 @@ struct ExpectedProperty {
 };
 
 const std::vector<ExpectedProperty> kSpriteProperties = {
-    {nullptr, "Group", "Integer", 0, true, false, 12},
-    {nullptr, "Priority", "Integer", 0, true, false, 8},
-    {nullptr, "Image", "Picture", 0, true, false, 16},
-    {nullptr, "Y", "Integer", 0, true, true, 4},
-    {nullptr, "X", "Integer", 0, true, true, 0},
-    {nullptr, "ScreenY", "Integer", 0, false, false, 0},
+    {nullptr, "Group", "Integer", 0, true, false, 12},   {nullptr, "Priority", "Integer", 0, true, false, 8},
+    {nullptr, "Image", "Picture", 0, true, false, 16},   {nullptr, "Y", "Integer", 0, true, true, 4},
+    {nullptr, "X", "Integer", 0, true, true, 0},         {nullptr, "ScreenY", "Integer", 0, false, false, 0},
     {nullptr, "ScreenX", "Integer", 0, false, false, 0},
 };
 
@@ -64,8 +61,7 @@ const std::vector<std::string> kSurfaceEvents = {
 };
 
 // Checks properties as read by the host against the expected table.
-void expectProperties(const std::vector<standin::PropertyInfo>& actual,
-                      const std::vector<ExpectedProperty>& expected) {
+void expectProperties(const std::vector<standin::PropertyInfo>& actual, const std::vector<ExpectedProperty>& expected) {
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE("property " + std::to_string(i) + " " + expected[i].name);
@@ -134,8 +130,7 @@ class Registration : public PluginTest {};
 
 TEST_F(Registration, VersionFiveFirstThenTheClassThenTheControl) {
     EXPECT_EQ(host.pluginVersion(), 5);
-    EXPECT_EQ(host.registrationOrder(),
-              (std::vector<std::string>{"version", "class:Sprite", "control:SpriteSurface"}));
+    EXPECT_EQ(host.registrationOrder(), (std::vector<std::string>{"version", "class:Sprite", "control:SpriteSurface"}));
 }
 
 TEST_F(Registration, SpriteClass) {
@@ -188,9 +183,8 @@ TEST_F(Registration, HostWritesDataOffsetsAndDistinctEventTags) {
     EXPECT_EQ(word(host.classRecordAddress("Sprite"), layout.classDataOffset), sprite->dataOffset);
     EXPECT_EQ(word(host.controlRecordAddress("SpriteSurface"), layout.controlDataOffset), surface->dataOffset);
 
-    auto events = reinterpret_cast<const uint8_t*>(
-        *reinterpret_cast<const uintptr_t*>(static_cast<const uint8_t*>(host.controlRecordAddress("SpriteSurface")) +
-                                            layout.controlEvents));
+    auto events = reinterpret_cast<const uint8_t*>(*reinterpret_cast<const uintptr_t*>(
+        static_cast<const uint8_t*>(host.controlRecordAddress("SpriteSurface")) + layout.controlEvents));
     std::vector<uint32_t> tags;
     for (size_t i = 0; i < surface->events.size(); ++i) {
         uint32_t tag = word(events + i * layout.eventSize, layout.eventTag);
@@ -212,22 +206,21 @@ TEST_F(Registration, HostWritesDataOffsetsAndDistinctEventTags) {
 TEST_F(Registration, LayoutIsTheHostsOwnIn32BitBuilds) {
     if (sizeof(void*) != 4) GTEST_SKIP() << "records widen their pointer fields in this build";
     const standin::RecordLayout& l = standin::recordLayout();
-    EXPECT_EQ(std::vector<uint32_t>({l.propertySize, l.propGroup, l.propName, l.propType, l.propFlags,
-                                     l.propGetter, l.propSetter, l.propParam}),
+    EXPECT_EQ(std::vector<uint32_t>({l.propertySize, l.propGroup, l.propName, l.propType, l.propFlags, l.propGetter,
+                                     l.propSetter, l.propParam}),
               std::vector<uint32_t>({40, 0, 4, 8, 12, 16, 20, 24}));
     EXPECT_EQ(std::vector<uint32_t>({l.methodSize, l.methodHandler, l.methodDeclaration}),
               std::vector<uint32_t>({12, 0, 8}));
-    EXPECT_EQ(std::vector<uint32_t>({l.eventSize, l.eventDeclaration, l.eventTag}),
-              std::vector<uint32_t>({8, 0, 4}));
-    EXPECT_EQ(std::vector<uint32_t>({l.classSize, l.classVersion, l.className, l.classDataSize,
-                                     l.classDataOffset, l.classConstructor, l.classProperties,
-                                     l.classPropertyCount, l.classMethods, l.classMethodCount}),
+    EXPECT_EQ(std::vector<uint32_t>({l.eventSize, l.eventDeclaration, l.eventTag}), std::vector<uint32_t>({8, 0, 4}));
+    EXPECT_EQ(std::vector<uint32_t>({l.classSize, l.classVersion, l.className, l.classDataSize, l.classDataOffset,
+                                     l.classConstructor, l.classProperties, l.classPropertyCount, l.classMethods,
+                                     l.classMethodCount}),
               std::vector<uint32_t>({72, 0, 4, 12, 16, 20, 28, 32, 36, 40}));
-    EXPECT_EQ(std::vector<uint32_t>({l.controlSize, l.controlVersion, l.controlName, l.controlDataSize,
-                                     l.controlHostNumbers, l.controlProperties, l.controlPropertyCount,
-                                     l.controlMethods, l.controlMethodCount, l.controlEvents,
-                                     l.controlEventCount, l.controlHooks, l.controlDataOffset, l.hooksSize}),
-              std::vector<uint32_t>({84, 0, 4, 8, 16, 32, 36, 40, 44, 48, 52, 56, 60, 100}));
+    EXPECT_EQ(
+        std::vector<uint32_t>({l.controlSize, l.controlVersion, l.controlName, l.controlDataSize, l.controlHostNumbers,
+                               l.controlProperties, l.controlPropertyCount, l.controlMethods, l.controlMethodCount,
+                               l.controlEvents, l.controlEventCount, l.controlHooks, l.controlDataOffset, l.hooksSize}),
+        std::vector<uint32_t>({84, 0, 4, 8, 16, 32, 36, 40, 44, 48, 52, 56, 60, 100}));
 }
 
 TEST_F(Registration, RecordsByteForByteIn32BitBuilds) {
@@ -241,7 +234,8 @@ TEST_F(Registration, RecordsByteForByteIn32BitBuilds) {
     EXPECT_NE(word(cls, 20), 0u);
     EXPECT_EQ(word(cls, 32), 7u);
     EXPECT_EQ(word(cls, 40), 1u);
-    for (uint32_t zero : {8u, 24u, 44u, 48u, 52u, 56u, 60u, 64u, 68u}) EXPECT_EQ(word(cls, zero), 0u) << "class byte " << zero;
+    for (uint32_t zero : {8u, 24u, 44u, 48u, 52u, 56u, 60u, 64u, 68u})
+        EXPECT_EQ(word(cls, zero), 0u) << "class byte " << zero;
     expectRawProperties(pointer(cls, 28), kSpriteProperties);
     const void* closeMethod = pointer(cls, 36);
     EXPECT_NE(word(closeMethod, 0), 0u);

@@ -79,8 +79,10 @@ TEST_F(SceneRenderTest, IncrementalFramesEqualAFullRenderOfTheSameScene) {
         std::vector<Change> changes;
         for (size_t s = 0; s < incremental.sprites.size(); ++s) {
             const int roll = pick(10);
-            if (roll < 4) changes.push_back({s, 0, pick(9) - 4, pick(9) - 4, nullptr});        // a small move
-            else if (roll == 4) changes.push_back({s, 1, pick(400) - 100, pick(300) - 80, nullptr});  // a jump
+            if (roll < 4)
+                changes.push_back({s, 0, pick(9) - 4, pick(9) - 4, nullptr});  // a small move
+            else if (roll == 4)
+                changes.push_back({s, 1, pick(400) - 100, pick(300) - 80, nullptr});  // a jump
             else if (roll == 5 && pick(4) == 0)
                 changes.push_back({s, 2, 0, 0, pick(3) == 0 ? nullptr : pictureSet[pick(5)]});  // a picture change
         }

@@ -22,11 +22,9 @@ protected:
     }
 
     // The first pixel where the two views differ, as "x,y", or "".
-    static std::string firstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b,
-                                       int32_t width) {
+    static std::string firstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int32_t width) {
         for (size_t i = 0; i < a.size(); ++i)
-            if (a[i] != b[i])
-                return std::to_string(i % width) + "," + std::to_string(i / width);
+            if (a[i] != b[i]) return std::to_string(i % width) + "," + std::to_string(i / width);
         return "";
     }
 };

@@ -8,10 +8,10 @@
 
 namespace {
 
-using standin::HostObject;
 using pictures::kBlack;
-using pictures::kRed;
 using pictures::kGreen;
+using pictures::kRed;
+using standin::HostObject;
 
 class SurfacePropertiesTest : public PluginTest {
 protected:
@@ -38,8 +38,8 @@ TEST_F(SurfacePropertiesTest, DepthReadsBackAsASupportedDepth) {
     HostObject s = makeSurface();
     const struct {
         int32_t set, read;
-    } cases[] = {{24, 32}, {1, 8}, {-5, 0}, {0, 0}, {8, 8}, {9, 16}, {16, 16}, {17, 32},
-                 {32, 32}, {INT32_MIN, 0}, {INT32_MAX, 32}};
+    } cases[] = {{24, 32}, {1, 8},   {-5, 0},  {0, 0},         {8, 8},         {9, 16},
+                 {16, 16}, {17, 32}, {32, 32}, {INT32_MIN, 0}, {INT32_MAX, 32}};
     for (const auto& c : cases) {
         host.setInteger(s, "Depth", c.set);
         EXPECT_EQ(host.getInteger(s, "Depth"), c.read) << "Depth set to " << c.set;
@@ -84,9 +84,9 @@ TEST_F(SurfacePropertiesTest, BoundsFollowTheControlAndIgnoreSizesBelowOne) {
         const char* property;
         int32_t value, read;
     } cases[] = {
-        {"SurfaceWidth", 0, 200},   {"SurfaceWidth", -3, 200},  {"SurfaceWidth", INT_MIN, 200},
-        {"SurfaceWidth", 150, 150}, {"SurfaceWidth", 1, 1},     {"SurfaceHeight", 0, 100},
-        {"SurfaceHeight", -1, 100}, {"SurfaceHeight", 70, 70},  {"SurfaceLeft", -20, -20},
+        {"SurfaceWidth", 0, 200},   {"SurfaceWidth", -3, 200}, {"SurfaceWidth", INT_MIN, 200},
+        {"SurfaceWidth", 150, 150}, {"SurfaceWidth", 1, 1},    {"SurfaceHeight", 0, 100},
+        {"SurfaceHeight", -1, 100}, {"SurfaceHeight", 70, 70}, {"SurfaceLeft", -20, -20},
         {"SurfaceLeft", 0, 0},      {"SurfaceTop", -5, -5},
     };
     for (const auto& c : cases) {

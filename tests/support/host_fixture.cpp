@@ -3,8 +3,7 @@
 
 #include <algorithm>
 
-standin::HostObject HostFixture::makeSurface(int w, int h, int left, int top, int windowWidth,
-                                             int windowHeight) {
+standin::HostObject HostFixture::makeSurface(int w, int h, int left, int top, int windowWidth, int windowHeight) {
     standin::Window* window =
         host.newWindow(std::max(windowWidth, std::max(left, 0) + w), std::max(windowHeight, std::max(top, 0) + h));
     if (window == nullptr) {
@@ -31,8 +30,7 @@ void HostFixture::disown(standin::HostObject object) {
     if (found != owned_.rend()) owned_.erase(std::next(found).base());
 }
 
-standin::HostObject HostFixture::makePicture(int32_t width, int32_t height, uint32_t colour,
-                                             int32_t depth) {
+standin::HostObject HostFixture::makePicture(int32_t width, int32_t height, uint32_t colour, int32_t depth) {
     standin::HostObject picture = own(pictures::solid(width, height, colour, depth));
     if (picture == nullptr) ADD_FAILURE() << "no picture of " << width << " x " << height << " x " << depth;
     return picture;

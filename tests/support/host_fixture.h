@@ -18,8 +18,8 @@ protected:
 
     // A window holding a SpriteSurface control of w x h at (left, top), opened.
     // The window is at least windowWidth x windowHeight and always holds the control.
-    standin::HostObject makeSurface(int w = 200, int h = 100, int left = 0, int top = 0,
-                                    int windowWidth = 0, int windowHeight = 0);
+    standin::HostObject makeSurface(int w = 200, int h = 100, int left = 0, int top = 0, int windowWidth = 0,
+                                    int windowHeight = 0);
     // The window of a control made here (or by the host).
     standin::Window* windowOf(standin::HostObject control) const { return host.windowOf(control); }
 

@@ -10,8 +10,8 @@ standin::HostObject solid(int32_t width, int32_t height, uint32_t colour, int32_
     return picture;
 }
 
-standin::HostObject checker(int32_t width, int32_t height, int32_t cell, uint32_t first,
-                            uint32_t second, int32_t depth) {
+standin::HostObject checker(int32_t width, int32_t height, int32_t cell, uint32_t first, uint32_t second,
+                            int32_t depth) {
     standin::Host& host = standin::Host::instance();
     standin::HostObject picture = solid(width, height, second, depth);
     if (picture == nullptr || cell <= 0) return picture;
@@ -21,8 +21,8 @@ standin::HostObject checker(int32_t width, int32_t height, int32_t cell, uint32_
     return picture;
 }
 
-standin::HostObject withHoles(int32_t width, int32_t height, uint32_t colour,
-                              const std::vector<Area>& holes, int32_t depth) {
+standin::HostObject withHoles(int32_t width, int32_t height, uint32_t colour, const std::vector<Area>& holes,
+                              int32_t depth) {
     standin::Host& host = standin::Host::instance();
     standin::HostObject picture = solid(width, height, colour, depth);
     if (picture == nullptr) return picture;
@@ -30,10 +30,9 @@ standin::HostObject withHoles(int32_t width, int32_t height, uint32_t colour,
     return picture;
 }
 
-standin::HostObject frame(int32_t width, int32_t height, int32_t thickness, uint32_t colour,
-                          int32_t depth) {
-    return withHoles(width, height, colour,
-                     {{thickness, thickness, width - 2 * thickness, height - 2 * thickness}}, depth);
+standin::HostObject frame(int32_t width, int32_t height, int32_t thickness, uint32_t colour, int32_t depth) {
+    return withHoles(width, height, colour, {{thickness, thickness, width - 2 * thickness, height - 2 * thickness}},
+                     depth);
 }
 
 }  // namespace pictures

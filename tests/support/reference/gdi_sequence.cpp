@@ -25,8 +25,8 @@ GdiStore::~GdiStore() {
 }
 
 // Source and destination each bound to a fresh memory context, then one BitBlt.
-void gdiCopyBitmap(HBITMAP source, int32_t sx, int32_t sy, int32_t width, int32_t height,
-                   HBITMAP destination, int32_t dx, int32_t dy, DWORD rop) {
+void gdiCopyBitmap(HBITMAP source, int32_t sx, int32_t sy, int32_t width, int32_t height, HBITMAP destination,
+                   int32_t dx, int32_t dy, DWORD rop) {
     HDC s = CreateCompatibleDC(nullptr);
     HGDIOBJ previous = SelectObject(s, source);
     HDC d = CreateCompatibleDC(nullptr);

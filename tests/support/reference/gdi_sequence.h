@@ -29,8 +29,8 @@ struct GdiStore {
 };
 
 // One BitBlt between two bitmaps, each bound to a fresh memory context.
-void gdiCopyBitmap(HBITMAP source, int32_t sx, int32_t sy, int32_t width, int32_t height,
-                   HBITMAP destination, int32_t dx, int32_t dy, DWORD rop);
+void gdiCopyBitmap(HBITMAP source, int32_t sx, int32_t sy, int32_t width, int32_t height, HBITMAP destination,
+                   int32_t dx, int32_t dy, DWORD rop);
 
 // The three copies that make a mask: NOT into a temporary, SRCCOPY into the mask,
 // the temporary ANDed back into the store (white pixels become 0). Returns the

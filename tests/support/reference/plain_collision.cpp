@@ -44,8 +44,10 @@ void PlainCollisionTracker::removeSprite(SpriteData* sprite) {
 }
 
 void PlainCollisionTracker::groupChanged(SpriteData* sprite) {
-    if (sprite->Group != 0) addSprite(sprite);
-    else removeSprite(sprite);
+    if (sprite->Group != 0)
+        addSprite(sprite);
+    else
+        removeSprite(sprite);
 }
 
 void PlainCollisionTracker::checkCollisions(void* handler, HostObject control, PairTest collide) {
@@ -71,8 +73,8 @@ void PlainCollisionTracker::checkCollisions(void* handler, HostObject control, P
 }
 
 std::unique_ptr<OffscreenImage> makeMaskedImage(int32_t width, int32_t height, const OpaqueAt& opaque) {
-    auto image = std::make_unique<OffscreenImage>(static_cast<int16_t>(width), static_cast<int16_t>(height),
-                                                  int16_t{8});
+    auto image =
+        std::make_unique<OffscreenImage>(static_cast<int16_t>(width), static_cast<int16_t>(height), int16_t{8});
     auto* mask = new ImageMask(width, height);
     std::vector<uint8_t> transparent(static_cast<size_t>(std::max(width, 0)));
     for (int32_t y = 0; y < height; ++y) {
@@ -86,8 +88,7 @@ std::unique_ptr<OffscreenImage> makeMaskedImage(int32_t width, int32_t height, c
 }
 
 std::unique_ptr<OffscreenImage> makeUnmaskedImage(int32_t width, int32_t height) {
-    return std::make_unique<OffscreenImage>(static_cast<int16_t>(width), static_cast<int16_t>(height),
-                                            int16_t{8});
+    return std::make_unique<OffscreenImage>(static_cast<int16_t>(width), static_cast<int16_t>(height), int16_t{8});
 }
 
 std::unique_ptr<OffscreenImage> makeDiscImage(int32_t diameter) {

@@ -42,8 +42,7 @@ void plainMarkChanges(SurfaceData* surface) {
         const int32_t h = s->CachedImage->height;
         s->Visible = spanReaches(int64_t{s->X} - surface->ScrollX, w, width) &&
                      spanReaches(int64_t{s->Y} - surface->ScrollY, h, height);
-        if (!s->NeedsRedraw &&
-            (s->X != s->DrawnX || s->Y != s->DrawnY || w != s->DrawnWidth || h != s->DrawnHeight))
+        if (!s->NeedsRedraw && (s->X != s->DrawnX || s->Y != s->DrawnY || w != s->DrawnWidth || h != s->DrawnHeight))
             s->NeedsRedraw = 1;
     }
     for (uint32_t i = 0; i < list.count; ++i) {
@@ -60,7 +59,8 @@ void plainMarkChanges(SurfaceData* surface) {
     }
     for (uint32_t i = 0; i < list.count; ++i) {
         SpriteData* s = at(list, i);
-        if (s->Visible && (pendingBefore[i] || (!s->DrawPending && (!s->WasVisible || s->ErasePending || s->NeedsRedraw))))
+        if (s->Visible &&
+            (pendingBefore[i] || (!s->DrawPending && (!s->WasVisible || s->ErasePending || s->NeedsRedraw))))
             plainMarkForDraw(list, s);
     }
 }

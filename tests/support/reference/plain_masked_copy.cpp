@@ -79,8 +79,7 @@ uint32_t plainColourAt(const OffscreenImage& image, int32_t x, int32_t y) {
 // Takes every opaque source pixel inside both images, then writes them all.
 void plainMaskedCopy(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
                      OffscreenImage* destination, int32_t dx, int32_t dy) {
-    if (source == nullptr || destination == nullptr || source->bits == nullptr || destination->bits == nullptr)
-        return;
+    if (source == nullptr || destination == nullptr || source->bits == nullptr || destination->bits == nullptr) return;
     if (source->hasMask && source->mask == nullptr) return;
     if (width <= 0 || height <= 0) return;
 
@@ -98,7 +97,8 @@ void plainMaskedCopy(const OffscreenImage* source, int32_t sx, int32_t sy, int32
             const int32_t x = static_cast<int32_t>(fx), y = static_cast<int32_t>(fy);
             if (source->mask != nullptr && source->mask->isTransparent(x, y)) continue;
             uint32_t value = storedAt(*source, x, y);
-            if (source->depth != destination->depth) value = storedOf(destination->depth, colourOf(source->depth, value));
+            if (source->depth != destination->depth)
+                value = storedOf(destination->depth, colourOf(source->depth, value));
             taken.push_back(Pixel{static_cast<int32_t>(tx), static_cast<int32_t>(ty), value});
         }
     }

@@ -12,7 +12,7 @@ namespace {
 TEST(CellIndex, RoundsTowardMinusInfinityExceptZero) {
     struct Case {
         int32_t v, n, expected;
-    } cases[] = {{1, 64, 0},   {63, 64, 0},  {64, 64, 1},    {0, 64, -1},    {-1, 64, -1},
+    } cases[] = {{1, 64, 0},    {63, 64, 0},   {64, 64, 1},   {0, 64, -1},   {-1, 64, -1},
                  {-64, 64, -1}, {-65, 64, -2}, {127, 128, 0}, {128, 128, 1}, {-129, 128, -2}};
     for (const Case& c : cases) EXPECT_EQ(cellIndex(c.v, c.n), c.expected) << c.v << " / " << c.n;
 }
@@ -91,7 +91,7 @@ TEST_F(BuffersTest, SideBySideSpritesDoNotOverlapAndEqualPriorityIsNotFollowed) 
     makeScene();
     SpriteData* a = newSprite(0, 0, 10, 10, pictures::kRed);
     SpriteData* b = newSprite(10, 0, 10, 10, pictures::kGreen);  // touches a's right edge
-    SpriteData* c = newSprite(5, 5, 10, 10, pictures::kBlue);   // overlaps both
+    SpriteData* c = newSprite(5, 5, 10, 10, pictures::kBlue);    // overlaps both
     EXPECT_FALSE(rectsOverlap(a, b));
     EXPECT_TRUE(rectsOverlap(a, c));
     frame();

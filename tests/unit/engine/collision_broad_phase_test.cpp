@@ -68,7 +68,8 @@ void scatter(Copy& copy, uint32_t count, int32_t field, int32_t size, uint32_t s
     OffscreenImage* image = solidImage(copy, size, size);
     for (uint32_t k = 0; k < count; ++k)
         addSprite(copy, static_cast<int32_t>(random() % static_cast<uint32_t>(field)),
-                  static_cast<int32_t>(random() % static_cast<uint32_t>(field)), 1 + static_cast<int32_t>(k % 4), image);
+                  static_cast<int32_t>(random() % static_cast<uint32_t>(field)), 1 + static_cast<int32_t>(k % 4),
+                  image);
 }
 
 const BroadCase kCases[] = {
@@ -92,8 +93,7 @@ const BroadCase kCases[] = {
          for (SpriteData& s : c.sprites) s.X = 5;
      },
      3},
-    {"handlers move sprites into and out of the turn's box",
-     [](Copy& c) { scatter(c, 200, 2000, 24, 11); },
+    {"handlers move sprites into and out of the turn's box", [](Copy& c) { scatter(c, 200, 2000, 24, 11); },
      [](Copy& c, size_t call, int s1, int s2) {
          SpriteData& mover = c.sprites[call * 37 % c.sprites.size()];
          mover.X = c.sprites[s1].X + 3;
@@ -104,8 +104,7 @@ const BroadCase kCases[] = {
          for (SpriteData& s : c.sprites) s.X += (s.DrawnX + done) % 3 - 1;
      },
      3},
-    {"handlers move so many sprites that the lists are rebuilt",
-     [](Copy& c) { scatter(c, 300, 600, 20, 12); },
+    {"handlers move so many sprites that the lists are rebuilt", [](Copy& c) { scatter(c, 300, 600, 20, 12); },
      [](Copy& c, size_t call, int, int) {
          for (size_t t = 0; t < 40; ++t) {
              SpriteData& s = c.sprites[(call * 131 + t * 17) % c.sprites.size()];
@@ -120,7 +119,8 @@ const BroadCase kCases[] = {
          for (int k = 0; k < 150; ++k) {
              std::vector<uint8_t> bits(256);
              for (auto& b : bits) b = random() % 100 < 60;
-             c.images.push_back(reference::makeMaskedImage(16, 16, [&](int32_t x, int32_t y) { return bits[y * 16 + x] != 0; }));
+             c.images.push_back(
+                 reference::makeMaskedImage(16, 16, [&](int32_t x, int32_t y) { return bits[y * 16 + x] != 0; }));
              addSprite(c, static_cast<int32_t>(random() % 700), static_cast<int32_t>(random() % 700), 1 + k % 3,
                        c.images.back().get());
          }
@@ -128,8 +128,10 @@ const BroadCase kCases[] = {
      [](Copy& c, size_t call, int, int) {
          OffscreenImage* image = c.sprites[call * 53 % c.sprites.size()].CachedImage;
          if (image == nullptr) return;
-         if (call % 2 == 0) image->width += 20;  // past the mask: opaque there
-         else image->height += 12;
+         if (call % 2 == 0)
+             image->width += 20;  // past the mask: opaque there
+         else
+             image->height += 12;
      },
      [](Copy& c, int) {
          for (size_t k = 0; k < c.sprites.size(); k += 5) {
@@ -157,9 +159,7 @@ const BroadCase kCases[] = {
          }
      },
      5},
-    {"members leave and come back between checks",
-     [](Copy& c) { scatter(c, 200, 500, 24, 15); },
-     nullptr,
+    {"members leave and come back between checks", [](Copy& c) { scatter(c, 200, 500, 24, 15); }, nullptr,
      [](Copy& c, int done) {
          for (SpriteData& s : c.sprites) {
              if (s.DrawnX % 7 == done) c.remove(&s);
@@ -174,7 +174,8 @@ const BroadCase kCases[] = {
          OffscreenImage* square = solidImage(c, 16, 16);
          OffscreenImage* longOne = solidImage(c, 3000, 4);
          for (int k = 0; k < 120; ++k) {
-             const int32_t x = k % 2 ? 32760 - static_cast<int32_t>(random() % 40) : -40000 - static_cast<int32_t>(random() % 40);
+             const int32_t x =
+                 k % 2 ? 32760 - static_cast<int32_t>(random() % 40) : -40000 - static_cast<int32_t>(random() % 40);
              addSprite(c, x, -32770 + static_cast<int32_t>(random() % 40), k % 5 - 2, k % 10 == 0 ? longOne : square);
          }
      },
@@ -211,8 +212,10 @@ TEST_P(CollisionBroadPhaseTest, RaisesThePlainLoopsCalls) {
         for (Copy* copy : {&fast, &plain}) {
             copy->log.clear();
             gCopy = copy;
-            if (copy == &fast) tracker->checkCollisions(reinterpret_cast<void*>(&recordCall));
-            else plainTracker.checkCollisions(reinterpret_cast<void*>(&recordCall), surface.Control);
+            if (copy == &fast)
+                tracker->checkCollisions(reinterpret_cast<void*>(&recordCall));
+            else
+                plainTracker.checkCollisions(reinterpret_cast<void*>(&recordCall), surface.Control);
         }
         size_t first = 0;
         while (first < fast.log.size() && first < plain.log.size() && fast.log[first] == plain.log[first]) ++first;

@@ -96,11 +96,13 @@ protected:
             const int density = densities[r() % std::size(densities)];
             std::vector<uint8_t> bits(static_cast<size_t>(w * h));
             for (auto& b : bits) b = static_cast<int>(r() % 100) < density;
-            pool.push_back(keep(reference::makeMaskedImage(w, h, [&](int32_t x, int32_t y) { return bits[y * w + x] != 0; })));
+            pool.push_back(
+                keep(reference::makeMaskedImage(w, h, [&](int32_t x, int32_t y) { return bits[y * w + x] != 0; })));
         }
         pool.push_back(keep(reference::makeUnmaskedImage(20, 12)));
         // Large enough to stay out of the grid and to query by scanning every entry.
-        pool.push_back(keep(reference::makeMaskedImage(2600, 6, [](int32_t x, int32_t y) { return (x * 7 + y * 3) % 10 < 3; })));
+        pool.push_back(
+            keep(reference::makeMaskedImage(2600, 6, [](int32_t x, int32_t y) { return (x * 7 + y * 3) % 10 < 3; })));
     }
 
     // The same scene into both worlds: sprites, spares, members in a random order.
@@ -189,11 +191,10 @@ TEST_F(CollisionEquivalenceTest, FastCheckRaisesExactlyThePlainLoopsCalls) {
             }
             gWorld = nullptr;
             size_t first = 0;
-            while (first < fast.log.size() && first < plain.log.size() && fast.log[first] == plain.log[first])
-                ++first;
+            while (first < fast.log.size() && first < plain.log.size() && fast.log[first] == plain.log[first]) ++first;
             ASSERT_TRUE(first == fast.log.size() && first == plain.log.size())
-                << "seed " << seed << " frame " << frame << ": calls differ from call " << first << "\n  fast:"
-                << describe(fast.log, first) << "\n  plain:" << describe(plain.log, first);
+                << "seed " << seed << " frame " << frame << ": calls differ from call " << first
+                << "\n  fast:" << describe(fast.log, first) << "\n  plain:" << describe(plain.log, first);
             std::vector<SpriteData*> fastMembers;
             for (uint32_t k = 0; k < tracker->members.count; ++k)
                 fastMembers.push_back(static_cast<SpriteData*>(tracker->members[k]));

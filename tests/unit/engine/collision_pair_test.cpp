@@ -27,8 +27,7 @@ TEST_F(SpritesCollideTest, BoxesThatOnlyTouchDoNotCollide) {
 TEST_F(SpritesCollideTest, OneSharedColumnCollidesOnlyWhereBothAreOpaqueInOneRow) {
     // A's last column and B's first: A opaque in even rows there, B in the rows given.
     OffscreenImage* a = keep(makeMaskedImage(10, 10, [](int32_t x, int32_t y) { return x < 9 || y % 2 == 0; }));
-    OffscreenImage* oddRows =
-        keep(makeMaskedImage(10, 10, [](int32_t x, int32_t y) { return x > 0 || y % 2 == 1; }));
+    OffscreenImage* oddRows = keep(makeMaskedImage(10, 10, [](int32_t x, int32_t y) { return x > 0 || y % 2 == 1; }));
     OffscreenImage* row4 = keep(makeMaskedImage(10, 10, [](int32_t x, int32_t y) { return x > 0 || y == 4; }));
     SpriteData* left = sprite(0, 0, 1, a);
     EXPECT_FALSE(spritesCollide(left, sprite(9, 0, 2, oddRows)));
@@ -123,8 +122,10 @@ TEST_F(SpritesCollideTest, WordScanMatchesThePerPixelTestAcrossWordBoundaries) {
                 std::vector<uint8_t> bitsA(static_cast<size_t>(wA * hA)), bitsB(static_cast<size_t>(wB * hB));
                 for (auto& v : bitsA) v = percent(random) < density;
                 for (auto& v : bitsB) v = percent(random) < density;
-                OffscreenImage* imageA = keep(makeMaskedImage(wA, hA, [&](int32_t x, int32_t y) { return bitsA[y * wA + x] != 0; }));
-                OffscreenImage* imageB = keep(makeMaskedImage(wB, hB, [&](int32_t x, int32_t y) { return bitsB[y * wB + x] != 0; }));
+                OffscreenImage* imageA =
+                    keep(makeMaskedImage(wA, hA, [&](int32_t x, int32_t y) { return bitsA[y * wA + x] != 0; }));
+                OffscreenImage* imageB =
+                    keep(makeMaskedImage(wB, hB, [&](int32_t x, int32_t y) { return bitsB[y * wB + x] != 0; }));
                 std::vector<std::pair<int32_t, int32_t>> places;
                 for (int32_t px : {-(wB - 1), (wA - wB) / 2, wA - 1})
                     for (int32_t py : {-(hB - 1), (hA - hB) / 2, hA - 1}) places.emplace_back(px, py);

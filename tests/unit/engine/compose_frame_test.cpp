@@ -213,7 +213,8 @@ TEST_F(ComposeTest, DrawsClippedToTheDamageGiveThePixelsOfWholeDraws) {
     for (int k = 0; k < kSprites; ++k) {
         const HostObject picture = pictureSet[static_cast<size_t>(pick(4))];
         const int32_t x = pick(kWidth + 80) - 40, y = pick(kHeight + 80) - 40;
-        for (Side& side : sides) side.sprites.push_back(own(host.call<HostObject>(side.control, "NewSprite", picture, x, y)));
+        for (Side& side : sides)
+            side.sprites.push_back(own(host.call<HostObject>(side.control, "NewSprite", picture, x, y)));
     }
     for (int frame = 0; frame < 60; ++frame) {
         const int moving = frame % 6 == 5 ? kSprites : 1 + pick(6);
@@ -229,9 +230,12 @@ TEST_F(ComposeTest, DrawsClippedToTheDamageGiveThePixelsOfWholeDraws) {
         for (int c = 0; c < moving; ++c) {
             const int roll = pick(20);
             const auto sprite = static_cast<size_t>(pick(kSprites));
-            if (roll < 15) changes.push_back({sprite, 0, pick(7) - 3, pick(7) - 3});
-            else if (roll < 18) changes.push_back({sprite, 1, pick(kWidth + 200) - 100, pick(kHeight + 160) - 80});
-            else changes.push_back({sprite, 2, pick(5), 0});
+            if (roll < 15)
+                changes.push_back({sprite, 0, pick(7) - 3, pick(7) - 3});
+            else if (roll < 18)
+                changes.push_back({sprite, 1, pick(kWidth + 200) - 100, pick(kHeight + 160) - 80});
+            else
+                changes.push_back({sprite, 2, pick(5), 0});
         }
         for (int s = 0; s < 2; ++s) {
             Side& side = sides[s];

@@ -130,9 +130,9 @@ TEST_F(DiagnosticsTest, OverlayOutlinesTheCopiedCellsInTheWindowOnly) {
         bool outlined;
     };
     const Probe probes[] = {
-        {0, 0, true},    {127, 0, true},  {0, 127, true},  {127, 127, true}, {64, 0, true},
-        {0, 64, true},   {1, 1, false},   {126, 64, false}, {128, 0, true},  {255, 127, true},
-        {256, 0, false}, {299, 0, false}, {0, 128, false}, {128, 128, false}, {150, 20, false},
+        {0, 0, true},    {127, 0, true},  {0, 127, true},   {127, 127, true},  {64, 0, true},
+        {0, 64, true},   {1, 1, false},   {126, 64, false}, {128, 0, true},    {255, 127, true},
+        {256, 0, false}, {299, 0, false}, {0, 128, false},  {128, 128, false}, {150, 20, false},
     };
     for (const Probe& p : probes) {
         EXPECT_EQ(window->pixel(p.x, p.y) == magenta, p.outlined) << p.x << "," << p.y;
@@ -197,10 +197,11 @@ TEST_F(DiagnosticsTest, CheckFindsNothingInASeededSceneAndReportsAPlantedFaultOn
     frame();
     ASSERT_EQ(lines.size(), 1u);
     // Pixels as the 32-bit store's value: the ignored byte, then red, green, blue.
-    const std::regex format("SpriteSurface check: surface 0,0 400x260: the ScreenBuffer differs from a fresh "
-                            "composition in cell 2,1 at pixel 300,200 \\(00996633, fresh 000000C0\\); sprites there: "
-                            "#[0-9]+ priority [0-9]+ at " + std::to_string(left + 300) + "," + std::to_string(top + 200) +
-                            "\n");
+    const std::regex format(
+        "SpriteSurface check: surface 0,0 400x260: the ScreenBuffer differs from a fresh "
+        "composition in cell 2,1 at pixel 300,200 \\(00996633, fresh 000000C0\\); sprites there: "
+        "#[0-9]+ priority [0-9]+ at " +
+        std::to_string(left + 300) + "," + std::to_string(top + 200) + "\n");
     EXPECT_TRUE(std::regex_match(lines[0], format)) << lines[0];
     lone->X = left + 320;
     diagnostics::plantSkippedDraw();

@@ -61,16 +61,15 @@ TEST_P(PointerArrayShrink, ShrinksOnlyWhenMoreThanTwoStepsStandEmpty) {
     a.release();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PointerArrayShrink,
-    ::testing::Values(ShrinkCase{"step64_cap192_keeps_at_64", 64, 192, 192, 64, 192},
-                      ShrinkCase{"step64_cap192_shrinks_at_63", 64, 192, 192, 63, 64},
-                      ShrinkCase{"step16_cap32_never_shrinks", 16, 32, 32, 0, 32},
-                      ShrinkCase{"step16_cap48_shrinks_at_15", 16, 48, 48, 15, 16},
-                      ShrinkCase{"step16_cap48_keeps_at_16", 16, 48, 48, 16, 48},
-                      ShrinkCase{"last_element_leaves_one_step", 16, 48, 1, 0, 16},
-                      ShrinkCase{"emptied_step_by_step_keeps_two_steps", 16, 64, 64, 0, 32}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PointerArrayShrink,
+                         ::testing::Values(ShrinkCase{"step64_cap192_keeps_at_64", 64, 192, 192, 64, 192},
+                                           ShrinkCase{"step64_cap192_shrinks_at_63", 64, 192, 192, 63, 64},
+                                           ShrinkCase{"step16_cap32_never_shrinks", 16, 32, 32, 0, 32},
+                                           ShrinkCase{"step16_cap48_shrinks_at_15", 16, 48, 48, 15, 16},
+                                           ShrinkCase{"step16_cap48_keeps_at_16", 16, 48, 48, 16, 48},
+                                           ShrinkCase{"last_element_leaves_one_step", 16, 48, 1, 0, 16},
+                                           ShrinkCase{"emptied_step_by_step_keeps_two_steps", 16, 64, 64, 0, 32}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PointerArray, AppendAndRemoveAroundAStepBoundaryKeepTheBlock) {
     PointerArray a = filled(16, 0, 16);

@@ -16,13 +16,12 @@
 #include "engine/change_marking.h"
 #include "engine/compose_frame.h"
 #include "engine/geometry.h"
-#include "engine/compose_frame.h"
 #include "raster/offscreen_image.h"
 #include "sprite/sprite_data.h"
-#include "surface/surface_data.h"
 #include "surface/frame_loop.h"
 #include "surface/keyboard.h"
 #include "surface/surface_control.h"
+#include "surface/surface_data.h"
 #include "surface/surface_methods.h"
 #include "unit_host_test.h"
 
@@ -116,7 +115,8 @@ protected:
         std::vector<std::string> cells;
         for (int32_t j = 0; j < surface->GridRows; ++j)
             for (int32_t i = 0; i < surface->GridColumns; ++i)
-                if (surface->GridCells[j * surface->GridColumns + i]) cells.push_back(std::to_string(i) + "," + std::to_string(j));
+                if (surface->GridCells[j * surface->GridColumns + i])
+                    cells.push_back(std::to_string(i) + "," + std::to_string(j));
         return cells;
     }
     void clearCells() {

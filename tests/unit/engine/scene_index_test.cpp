@@ -196,11 +196,12 @@ TEST(SceneIndexTest, EveryOverlappingItemIsVisited) {
             int64_t q[4];
             rect(q);
             std::vector<bool> seen(n, false);
-            index.forEachNear(q[0], q[1], q[2], q[3],
-                              [&](const IndexedSprite& item) { seen[static_cast<size_t>(item.sprite - sprites.data())] = true; });
+            index.forEachNear(q[0], q[1], q[2], q[3], [&](const IndexedSprite& item) {
+                seen[static_cast<size_t>(item.sprite - sprites.data())] = true;
+            });
             for (size_t k = 0; k < n; ++k) {
-                const bool overlaps =
-                    spansOverlap(rects[k][0], rects[k][2], q[0], q[2]) && spansOverlap(rects[k][1], rects[k][3], q[1], q[3]);
+                const bool overlaps = spansOverlap(rects[k][0], rects[k][2], q[0], q[2]) &&
+                                      spansOverlap(rects[k][1], rects[k][3], q[1], q[3]);
                 ASSERT_TRUE(seen[k] || !overlaps)
                     << "scene " << scene << " query " << query << " (" << q[0] << "," << q[1] << " " << q[2] << "x"
                     << q[3] << ") missed item " << k << " (" << rects[k][0] << "," << rects[k][1] << " " << rects[k][2]
@@ -308,7 +309,7 @@ TEST_F(FastCompositionTest, ComposesThePixelsOfThePlainWalksAndErases) {
     }
     for (int frame = 0; frame < 40; ++frame) {
         const int moving = frame % 5 == 4 ? 3 : 120;  // some frames with few erases
-        const bool exodus = frame % 7 == 6;          // and some where sprites only leave
+        const bool exodus = frame % 7 == 6;           // and some where sprites only leave
         std::vector<int32_t> scroll = {0, 0};
         if (!exodus && pick(8) == 0) scroll = {pick(41) - 20, pick(31) - 15};
         struct Change {
@@ -322,9 +323,12 @@ TEST_F(FastCompositionTest, ComposesThePixelsOfThePlainWalksAndErases) {
             const auto sprite = static_cast<size_t>(pick(120));
             if (exodus) {
                 if (c < 30) changes.push_back({sprite, 1, 5000, pick(kHeight)});
-            } else if (roll < 14) changes.push_back({sprite, 0, pick(7) - 3, pick(7) - 3});
-            else if (roll < 16) changes.push_back({sprite, 1, pick(kWidth + 200) - 100, pick(kHeight + 160) - 80});
-            else if (roll == 16) changes.push_back({sprite, 2, pick(5), 0});
+            } else if (roll < 14)
+                changes.push_back({sprite, 0, pick(7) - 3, pick(7) - 3});
+            else if (roll < 16)
+                changes.push_back({sprite, 1, pick(kWidth + 200) - 100, pick(kHeight + 160) - 80});
+            else if (roll == 16)
+                changes.push_back({sprite, 2, pick(5), 0});
         }
         for (int s = 0; s < 2; ++s) {
             Side& side = sides[s];

@@ -1,7 +1,7 @@
 // The sprite list and picture cache: priority order, NewSprite and Attach, the
 // sharing and counting of cached images, and a list that cannot grow.
-#include "engine/picture_cache.h"
 #include "engine/sprite_list.h"
+#include "engine/picture_cache.h"
 #include "scene_fixture.h"
 
 namespace scene_test {
@@ -18,7 +18,8 @@ protected:
     }
     std::vector<SpriteData*> order() const {
         std::vector<SpriteData*> list;
-        for (uint32_t i = 0; i < surface->Sprites.count; ++i) list.push_back(static_cast<SpriteData*>(surface->Sprites[i]));
+        for (uint32_t i = 0; i < surface->Sprites.count; ++i)
+            list.push_back(static_cast<SpriteData*>(surface->Sprites[i]));
         return list;
     }
 };

@@ -17,14 +17,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/scroll.h"
 #include "engine/buffers.h"
 #include "engine/change_marking.h"
-#include "engine/compose_frame.h"
-#include "engine/geometry.h"
 #include "engine/collision_tracker.h"
-#include "engine/diagnostics.h"
 #include "engine/compose_frame.h"
+#include "engine/diagnostics.h"
+#include "engine/geometry.h"
+#include "engine/scroll.h"
 #include "host/host_routines.h"
 #include "host/records.h"
 #include "platform_api.h"
@@ -82,8 +81,7 @@ int findObject(dl_phdr_info* info, size_t, void* address) {
 
 // Finds the stand-in's code once, and loads the unwinder before counting starts.
 void preparePlatformRanges() {
-    if (gPlatformRanges == 0)
-        dl_iterate_phdr(&findObject, reinterpret_cast<void*>(&CreateCompatibleDC));
+    if (gPlatformRanges == 0) dl_iterate_phdr(&findObject, reinterpret_cast<void*>(&CreateCompatibleDC));
     void* frames[4];
     backtrace(frames, 4);
 }
@@ -140,14 +138,30 @@ void* operator new[](std::size_t size) {
     if (p == nullptr) throw std::bad_alloc();
     return p;
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void operator delete(void* p) noexcept { deallocate(p); }
-void operator delete[](void* p) noexcept { deallocate(p); }
-void operator delete(void* p, std::size_t) noexcept { deallocate(p); }
-void operator delete[](void* p, std::size_t) noexcept { deallocate(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { deallocate(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { deallocate(p); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return allocate(size);
+}
+void operator delete(void* p) noexcept {
+    deallocate(p);
+}
+void operator delete[](void* p) noexcept {
+    deallocate(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    deallocate(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    deallocate(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    deallocate(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    deallocate(p);
+}
 
 namespace {
 
@@ -163,7 +177,7 @@ struct Scene {
     HBITMAP windowBitmap = nullptr;
     std::vector<std::unique_ptr<OffscreenImage>> images;
     std::vector<SpriteData> sprites;
-    std::vector<int32_t> velocity;  // dx, dy per sprite
+    std::vector<int32_t> velocity;     // dx, dy per sprite
     int32_t scrollX = 0, scrollY = 0;  // per frame, through scrollBuffers
     long collisions = 0;
 };
@@ -172,13 +186,19 @@ int gGraphics = 0;  // the window's Graphics is this object's address
 
 void lockObject(HostObject) {}
 void unlockObject(HostObject) {}
-HostBoolean inRuntime() { return 1; }
+HostBoolean inRuntime() {
+    return 1;
+}
 
 void controlBounds(HostObject, HostRect* rect) {
     *rect = HostRect{0, 0, static_cast<int16_t>(kHeight), static_cast<int16_t>(kWidth)};
 }
-HostObject controlGraphics(HostObject) { return &gGraphics; }
-HDC graphicsDC(HostObject graphics) { return graphics == &gGraphics ? gScene->windowDC : nullptr; }
+HostObject controlGraphics(HostObject) {
+    return &gGraphics;
+}
+HDC graphicsDC(HostObject graphics) {
+    return graphics == &gGraphics ? gScene->windowDC : nullptr;
+}
 
 // The program's NextFrame: every sprite moves, bouncing within a field a little
 // larger than the screen, and the view scrolls when the case asks for it.
@@ -195,7 +215,9 @@ void onNextFrame(HostObject) {
     }
     if (s.scrollX != 0 || s.scrollY != 0) scrollBuffers(&s.surface, s.scrollX, s.scrollY);
 }
-void onCollision(HostObject, HostObject, HostObject) { ++gScene->collisions; }
+void onCollision(HostObject, HostObject, HostObject) {
+    ++gScene->collisions;
+}
 
 void* eventInstance(HostObject, uint32_t tag) {
     if (tag == kNextFrameTag) return reinterpret_cast<void*>(&onNextFrame);
@@ -235,8 +257,10 @@ struct DiagnosticLines {
 };
 void noteLine(const char* line, void* context) {
     auto* lines = static_cast<DiagnosticLines*>(context);
-    if (std::string_view(line).starts_with("SpriteSurface stats")) ++lines->stats;
-    else if (lines->check.empty()) lines->check = line;  // kept before counting starts
+    if (std::string_view(line).starts_with("SpriteSurface stats"))
+        ++lines->stats;
+    else if (lines->check.empty())
+        lines->check = line;  // kept before counting starts
 }
 
 void PrintTo(const FrameCase& c, std::ostream* out) {
@@ -342,8 +366,8 @@ protected:
 #if defined(__linux__)
             Dl_info info{};
             if (dladdr(gLog.firstStack[f], &info) != 0 && info.dli_fname != nullptr) {
-                const uintptr_t offset = reinterpret_cast<uintptr_t>(gLog.firstStack[f]) -
-                                         reinterpret_cast<uintptr_t>(info.dli_fbase);
+                const uintptr_t offset =
+                    reinterpret_cast<uintptr_t>(gLog.firstStack[f]) - reinterpret_cast<uintptr_t>(info.dli_fbase);
                 std::snprintf(line, sizeof line, "\n  %s+0x%lx", info.dli_fname, static_cast<unsigned long>(offset));
                 text += line;
                 continue;

@@ -33,13 +33,18 @@ TEST(BitBlt, RasterOperationsActOnStoredBits) {
         uint32_t expected;  // for destination 0xF0F0F0F0 and source 0xCCCCCCCC
     };
     const Case cases[] = {
-        {"SRCCOPY", SRCCOPY, 0xCCCCCCCCu},     {"NOTSRCCOPY", NOTSRCCOPY, 0x33333333u},
-        {"SRCAND", SRCAND, 0xC0C0C0C0u},       {"SRCPAINT", SRCPAINT, 0xFCFCFCFCu},
-        {"SRCINVERT", SRCINVERT, 0x3C3C3C3Cu}, {"BLACKNESS", BLACKNESS, 0u},
-        {"WHITENESS", WHITENESS, 0xFFFFFFFFu}, {"DSTINVERT", 0x00550009u, 0x0F0F0F0Fu},
+        {"SRCCOPY", SRCCOPY, 0xCCCCCCCCu},
+        {"NOTSRCCOPY", NOTSRCCOPY, 0x33333333u},
+        {"SRCAND", SRCAND, 0xC0C0C0C0u},
+        {"SRCPAINT", SRCPAINT, 0xFCFCFCFCu},
+        {"SRCINVERT", SRCINVERT, 0x3C3C3C3Cu},
+        {"BLACKNESS", BLACKNESS, 0u},
+        {"WHITENESS", WHITENESS, 0xFFFFFFFFu},
+        {"DSTINVERT", 0x00550009u, 0x0F0F0F0Fu},
         {"MERGEPAINT", 0x00BB0226u, 0xF3F3F3F3u},
         // The default brush is white, stored as 0x00FFFFFF.
-        {"PATCOPY", 0x00F00021u, 0x00FFFFFFu}, {"PATINVERT", 0x005A0049u, 0xF00F0F0Fu},
+        {"PATCOPY", 0x00F00021u, 0x00FFFFFFu},
+        {"PATINVERT", 0x005A0049u, 0xF00F0F0Fu},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,7 +70,7 @@ TEST(BitBlt, ColourToMonochromeMarksTheSourceBackgroundColour) {
     const Case cases[] = {
         {32, 0x00FFFFFFu, 0xFFFFFFFFu, 0xFFFFFFu},  // the fourth byte counts
         {24, 0x123456u, 0x123457u, RGB(0x12, 0x34, 0x56)},
-        {16, 0x7FFFu, 0xFFFFu, 0xFFFFFFu},          // and so does bit 15
+        {16, 0x7FFFu, 0xFFFFu, 0xFFFFFFu},              // and so does bit 15
         {16, 0x08CAu, 0x08CBu, RGB(0x12, 0x34, 0x56)},  // 0x123456 stored as 5-5-5
         {8, 215u, 214u, 0xFFFFFFu},
         {8, 0u, 43u, RGB(25, 25, 25)},  // the nearest entry to the background
@@ -131,7 +136,7 @@ TEST(BitBlt, ColourCopiesConvertThroughRgb) {
         {32, 24, 0xFF123456u, 0x123456u},
         {24, 32, 0xABCDEFu, 0x00ABCDEFu},
         // 8-bit destinations: each channel reduced to (c & 0xF8) | 4, then the nearest entry.
-        {32, 8, 0x00191919u, 43u},   // 25 reads as 28, nearer 51 than 0
+        {32, 8, 0x00191919u, 43u},  // 25 reads as 28, nearer 51 than 0
         {32, 8, 0x00030303u, 0u},
         {32, 8, 0x00E6E6E6u, 172u},  // 230 reads as 228, nearer 204 than 255
         {32, 8, 0x00FF0080u, 183u},
@@ -193,13 +198,13 @@ TEST(BitBlt, ClipsToBothBitmaps) {
         int fromX, fromY;                  // source pixel landing on (firstX, firstY)
     };
     const Case cases[] = {
-        {-2, -1, 4, 3, 0, 0, 0, 0, 1, 1, 2, 1},        // negative destination
-        {1, 1, 4, 4, -1, -2, 2, 3, 4, 4, 0, 0},        // negative source
-        {4, 3, 9, 9, 0, 0, 4, 3, 5, 4, 0, 0},          // past the destination's edges
-        {0, 0, 9, 9, 2, 1, 0, 0, 1, 1, 2, 1},          // past the source's edges (4 x 3)
-        {6, 0, 2, 2, 0, 0, -1, -1, -1, -1, 0, 0},      // wholly outside
-        {0, 0, 2, 2, 4, 0, -1, -1, -1, -1, 0, 0},      // source wholly outside
-        {0, 0, 0, 2, 0, 0, -1, -1, -1, -1, 0, 0},      // empty
+        {-2, -1, 4, 3, 0, 0, 0, 0, 1, 1, 2, 1},    // negative destination
+        {1, 1, 4, 4, -1, -2, 2, 3, 4, 4, 0, 0},    // negative source
+        {4, 3, 9, 9, 0, 0, 4, 3, 5, 4, 0, 0},      // past the destination's edges
+        {0, 0, 9, 9, 2, 1, 0, 0, 1, 1, 2, 1},      // past the source's edges (4 x 3)
+        {6, 0, 2, 2, 0, 0, -1, -1, -1, -1, 0, 0},  // wholly outside
+        {0, 0, 2, 2, 4, 0, -1, -1, -1, -1, 0, 0},  // source wholly outside
+        {0, 0, 0, 2, 0, 0, -1, -1, -1, -1, 0, 0},  // empty
 #ifndef _WIN32
         // Real GDI mirrors a copy of negative size; the stand-in draws nothing.
         {0, 0, 2, -2, 0, 0, -1, -1, -1, -1, 0, 0},
@@ -216,8 +221,7 @@ TEST(BitBlt, ClipsToBothBitmaps) {
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 6; ++x) {
                 bool inside = c.firstX >= 0 && x >= c.firstX && x <= c.lastX && y >= c.firstY && y <= c.lastY;
-                uint32_t expected =
-                    inside ? source.at32(c.fromX + x - c.firstX, c.fromY + y - c.firstY) : 0u;
+                uint32_t expected = inside ? source.at32(c.fromX + x - c.firstX, c.fromY + y - c.firstY) : 0u;
                 ASSERT_EQ(dest.at32(x, y), expected) << "at " << x << "," << y;
             }
     }

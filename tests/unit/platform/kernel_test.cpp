@@ -29,7 +29,9 @@ TEST_F(ManualClock, HoldsItsValueUntilSetOrAdvancedAndWraps) {
 }
 
 // A hook that advances the clock by the step it is given.
-void advanceBy(void* step) { Win32SubAdvanceTickCount(*static_cast<DWORD*>(step)); }
+void advanceBy(void* step) {
+    Win32SubAdvanceTickCount(*static_cast<DWORD*>(step));
+}
 
 TEST_F(ManualClock, HookRunsBeforeEachReadAnswers) {
     DWORD step = 5;

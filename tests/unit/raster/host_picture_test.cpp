@@ -19,7 +19,8 @@ TEST_F(HostPictureTest, HolesAreTransparentAtEveryDepth) {
         ASSERT_NE(picture, nullptr);
         for (int32_t depth : {8, 16, 24, 32}) {
             SCOPED_TRACE(::testing::Message() << "picture " << pictureDepth << ", image " << depth);
-            std::unique_ptr<OffscreenImage> image(services.imageFromPicture(picture, static_cast<int16_t>(depth), true));
+            std::unique_ptr<OffscreenImage> image(
+                services.imageFromPicture(picture, static_cast<int16_t>(depth), true));
             ASSERT_NE(image, nullptr);
             ASSERT_EQ(image->width, 11);
             ASSERT_EQ(image->height, 6);
@@ -28,7 +29,8 @@ TEST_F(HostPictureTest, HolesAreTransparentAtEveryDepth) {
                     bool hole = false;
                     for (const auto& h : holes)
                         hole = hole || (x >= h.x && x < h.x + h.width && y >= h.y && y < h.y + h.height);
-                    ASSERT_EQ(image->isOpaque(static_cast<int16_t>(x), static_cast<int16_t>(y)), !hole) << x << ", " << y;
+                    ASSERT_EQ(image->isOpaque(static_cast<int16_t>(x), static_cast<int16_t>(y)), !hole)
+                        << x << ", " << y;
                     ASSERT_EQ(reference::plainColourAt(*image, x, y), hole ? 0x000000u : 0xFF0000u) << x << ", " << y;
                 }
             }

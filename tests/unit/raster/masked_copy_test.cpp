@@ -80,12 +80,11 @@ TEST_F(MaskedCopyTest, MatchesTheGdiSequence) {
         }
 
         reference::GdiStore gdiSource(37, 23, c.sourceDepth);
-        reference::gdiCopyBitmap(host().picture(picture)->store.bitmap, 0, 0, 37, 23, gdiSource.bitmap, 0, 0,
-                                 SRCCOPY);
+        reference::gdiCopyBitmap(host().picture(picture)->store.bitmap, 0, 0, 37, 23, gdiSource.bitmap, 0, 0, SRCCOPY);
         HBITMAP gdiMask = c.masked ? reference::gdiBuildMask(gdiSource.bitmap, 37, 23) : nullptr;
         reference::GdiStore gdiDestination(*destination);
-        reference::gdiMaskedCopy(gdiSource.bitmap, gdiMask, c.sx, c.sy, c.width, c.height, gdiDestination.bitmap,
-                                 c.dx, c.dy);
+        reference::gdiMaskedCopy(gdiSource.bitmap, gdiMask, c.sx, c.sy, c.width, c.height, gdiDestination.bitmap, c.dx,
+                                 c.dy);
         services.maskedCopy(source.get(), c.sx, c.sy, c.width, c.height, destination.get(), c.dx, c.dy);
         EXPECT_EQ(firstDifference(*destination, gdiDestination), "");
         if (gdiMask != nullptr) DeleteObject(gdiMask);
@@ -100,7 +99,8 @@ TEST_F(MaskedCopyTest, DepthConversionsAreGdis) {
         switch (depth) {
             case 8: return filledImage(256, 1, 8, [](int32_t x, int32_t) { return static_cast<uint32_t>(x); });
             case 16:
-                return filledImage(256, 128, 16, [](int32_t x, int32_t y) { return static_cast<uint32_t>(y * 256 + x); });
+                return filledImage(256, 128, 16,
+                                   [](int32_t x, int32_t y) { return static_cast<uint32_t>(y * 256 + x); });
             default: {
                 // Row 0..2: each channel alone through 0..255; then seeded colours.
                 PixelPattern colours(5, depth, 0);
@@ -131,11 +131,11 @@ TEST_F(MaskedCopyTest, ClipsAtEveryEdge) {
     struct Case {
         int32_t sx, sy, width, height, dx, dy;
     };
-    const Case cases[] = {{0, 0, 4, 4, -2, 3}, {0, 0, 4, 4, 8, 3},  {0, 0, 4, 4, 3, -3}, {0, 0, 4, 4, 3, 6},
-                          {0, 0, 4, 4, -3, -3}, {0, 0, 4, 4, 9, 7}, {-2, 0, 4, 4, 3, 3}, {0, -1, 4, 4, 3, 3},
-                          {2, 2, 4, 4, 0, 0},  {0, 0, 0, 4, 3, 3},  {0, 0, 4, -1, 3, 3}, {0, 0, 4, 4, -4, 0},
-                          {0, 0, 4, 4, 10, 0}, {-2147483647, 0, 4, 4, 0, 0}, {0, 0, 2147483647, 4, 0, 0},
-                          {0, 0, 4, 4, 2147483647, 0}};
+    const Case cases[] = {
+        {0, 0, 4, 4, -2, 3},  {0, 0, 4, 4, 8, 3},           {0, 0, 4, 4, 3, -3},         {0, 0, 4, 4, 3, 6},
+        {0, 0, 4, 4, -3, -3}, {0, 0, 4, 4, 9, 7},           {-2, 0, 4, 4, 3, 3},         {0, -1, 4, 4, 3, 3},
+        {2, 2, 4, 4, 0, 0},   {0, 0, 0, 4, 3, 3},           {0, 0, 4, -1, 3, 3},         {0, 0, 4, 4, -4, 0},
+        {0, 0, 4, 4, 10, 0},  {-2147483647, 0, 4, 4, 0, 0}, {0, 0, 2147483647, 4, 0, 0}, {0, 0, 4, 4, 2147483647, 0}};
     for (bool masked : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message() << (masked ? "masked " : "") << "from " << c.sx << ", " << c.sy << " "
@@ -150,8 +150,8 @@ TEST_F(MaskedCopyTest, ClipsAtEveryEdge) {
                 for (int32_t x = 0; x < 10; ++x) {
                     const int64_t i = int64_t{x} - c.dx, j = int64_t{y} - c.dy;
                     const int64_t fx = c.sx + i, fy = c.sy + j;
-                    const bool inside = i >= 0 && j >= 0 && i < c.width && j < c.height && fx >= 0 && fy >= 0 &&
-                                        fx < 4 && fy < 4;
+                    const bool inside =
+                        i >= 0 && j >= 0 && i < c.width && j < c.height && fx >= 0 && fy >= 0 && fx < 4 && fy < 4;
                     const uint32_t expected =
                         inside ? static_cast<uint32_t>(0x100 * (fx + 1) + 0x10000 * (fy + 1)) : 0xABu;
                     ASSERT_EQ(storedAt(*destination, x, y), expected) << "at " << x << ", " << y;
@@ -199,8 +199,8 @@ TEST_F(MaskedCopyTest, CopiesWithinOneImageReadTheSourceFirst) {
                           {2, 2, 0, 0}, {0, 2, 2, 0}, {2, 0, 0, 2}, {1, 1, 1, 1}};
     for (bool masked : {false, true}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << (masked ? "masked " : "") << c.sx << ", " << c.sy << " to " << c.dx
-                                              << ", " << c.dy);
+            SCOPED_TRACE(::testing::Message()
+                         << (masked ? "masked " : "") << c.sx << ", " << c.sy << " to " << c.dx << ", " << c.dy);
             HostObject picture = filledPicture(20, 12, 24, PixelPattern(31, 24, 3));
             std::unique_ptr<OffscreenImage> image(services.imageFromPicture(picture, 24, masked));
             std::unique_ptr<OffscreenImage> expected(services.imageFromPicture(picture, 24, masked));
@@ -244,7 +244,8 @@ void randomCopiesMatchThePlainTwin(RasterServices& services) {
         std::unique_ptr<OffscreenImage> source(services.imageFromPicture(picture, static_cast<int16_t>(from), masked));
         const int32_t destinationWidth = widths[pick(10)] + pick(8);
         const int32_t destinationHeight = 1 + pick(24);
-        auto fast = filledImage(destinationWidth, destinationHeight, to, PixelPattern(static_cast<uint32_t>(number) + 1000, to, 0));
+        auto fast = filledImage(destinationWidth, destinationHeight, to,
+                                PixelPattern(static_cast<uint32_t>(number) + 1000, to, 0));
         auto plain = filledImage(destinationWidth, destinationHeight, to,
                                  [&](int32_t x, int32_t y) { return storedAt(*fast, x, y); });
         const bool whole = pick(2) == 0;

@@ -66,9 +66,8 @@ TEST_F(ImageOffscreenTest, BlankImagesAreZeroAtTheirOwnDepth) {
 // A 32-bit picture image keeps its colours and drops the ignored fourth byte,
 // so that copies from it into 32-bit buffers store what a conversion would.
 TEST_F(ImageOffscreenTest, AThirtyTwoBitPictureImageHasItsFourthBytesClear) {
-    HostObject picture = filledPicture(5, 3, 32, [](int32_t x, int32_t y) {
-        return 0xA5000000u | static_cast<uint32_t>(x * 0x10203 + y * 0x70000);
-    });
+    HostObject picture = filledPicture(
+        5, 3, 32, [](int32_t x, int32_t y) { return 0xA5000000u | static_cast<uint32_t>(x * 0x10203 + y * 0x70000); });
     for (bool withMask : {false, true}) {
         OffscreenImage image(picture, 32, withMask);
         EXPECT_EQ(image.depth, 32);
@@ -106,7 +105,7 @@ TEST_F(ImageOffscreenTest, StoreAndMaskMatchTheGdiSequence) {
         int32_t pictureDepth, depth, width, height;
     };
     const Case cases[] = {{16, 16, 37, 23}, {24, 24, 37, 23}, {32, 32, 37, 23}, {24, 16, 9, 65},
-                          {16, 24, 64, 3},  {24, 32, 1, 7},   {32, 16, 33, 2}, {16, 32, 31, 31}};
+                          {16, 24, 64, 3},  {24, 32, 1, 7},   {32, 16, 33, 2},  {16, 32, 31, 31}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.pictureDepth << " -> " << c.depth << ", " << c.width << "x" << c.height);
         HostObject picture = filledPicture(c.width, c.height, c.pictureDepth, PixelPattern(7, c.pictureDepth));
@@ -261,7 +260,7 @@ TEST_F(ImageOffscreenTest, ShiftMovesPixelsAndKeepsTheUncoveredStrip) {
     struct Case {
         int16_t dx, dy;
     };
-    const Case cases[] = {{0, 0},   {5, 0},  {-5, -3}, {0, 7},   {0, -7},    {3, -2},   {-4, 6},  {99, 59},
+    const Case cases[] = {{0, 0},   {5, 0},   {-5, -3},  {0, 7},  {0, -7},  {3, -2},     {-4, 6},   {99, 59},
                           {-99, 0}, {100, 0}, {-100, 0}, {0, 60}, {0, -61}, {-32768, 0}, {1, 32767}};
     for (int32_t depth : {8, 16, 24, 32}) {
         for (const Case& c : cases) {

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "raster/offscreen_image.h"
-#include "raster/offscreen_image.h"
 #include "raster_test_host.h"
 
 #ifndef _WIN32

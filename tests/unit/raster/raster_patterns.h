@@ -15,7 +15,8 @@ constexpr uint32_t whiteOf(int32_t depth) {
 // A generator of stored values: one in `whiteShare` is white.
 class PixelPattern {
 public:
-    PixelPattern(uint32_t seed, int32_t depth, uint32_t whiteShare = 4) : random_(seed), depth_(depth), share_(whiteShare) {}
+    PixelPattern(uint32_t seed, int32_t depth, uint32_t whiteShare = 4)
+        : random_(seed), depth_(depth), share_(whiteShare) {}
     uint32_t operator()(int32_t, int32_t) { return next(); }
     uint32_t next() {
         const uint32_t r = static_cast<uint32_t>(random_());

@@ -203,8 +203,7 @@ std::string firstDifference(const uint8_t* a, int32_t strideA, const uint8_t* b,
 }
 
 std::string firstDifference(const OffscreenImage& image, const reference::GdiStore& twin) {
-    return firstDifference(image.bits, image.stride, twin.bits, twin.stride, image.width, image.height,
-                           image.depth);
+    return firstDifference(image.bits, image.stride, twin.bits, twin.stride, image.width, image.height, image.depth);
 }
 
 std::string firstDifference(const OffscreenImage& a, const OffscreenImage& b) {

@@ -42,9 +42,9 @@ struct TestHost {
     std::map<std::string, int> calls;  // per routine name, since the last install()
     std::map<HostObject, int> refs;    // references added minus dropped
     HostObject lastNewPicture = nullptr;
-    int failNewPicture = 0;            // the next n newPicture calls answer nil
-    int failGraphics = 0;              // the next n pluginPictureGraphicsGetter calls answer nil
-    bool windowDCMissing = false;      // TARNGraphicsDC of the window answers nil
+    int failNewPicture = 0;        // the next n newPicture calls answer nil
+    int failGraphics = 0;          // the next n pluginPictureGraphicsGetter calls answer nil
+    bool windowDCMissing = false;  // TARNGraphicsDC of the window answers nil
 
     // The control: bounds top 20, left 10, bottom 120, right 210, and a 300 x 200
     // 32-bit window store its Graphics draws on.
@@ -73,8 +73,8 @@ void storeAt(OffscreenImage& image, int32_t x, int32_t y, uint32_t value);
 // A blank image whose store has the depth (8, 16, 24 or 32), filled by `value(x, y)`.
 template <typename Fill>
 std::unique_ptr<OffscreenImage> filledImage(int32_t width, int32_t height, int32_t depth, Fill value) {
-    std::unique_ptr<OffscreenImage> image(new OffscreenImage(static_cast<int16_t>(width),
-                                                             static_cast<int16_t>(height), static_cast<int16_t>(depth)));
+    std::unique_ptr<OffscreenImage> image(
+        new OffscreenImage(static_cast<int16_t>(width), static_cast<int16_t>(height), static_cast<int16_t>(depth)));
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) storeAt(*image, x, y, value(x, y));
     return image;

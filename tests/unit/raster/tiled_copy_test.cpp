@@ -45,12 +45,15 @@ TEST_F(TiledCopyTest, FillsFromTheStartModuloTheSource) {
         int32_t startX, startY, width, height, dx, dy;
     };
     const Case cases[] = {
-        {0, 0, 150, 100, 0, 0},      {64, 48, 150, 100, 0, 0},  {-64, 0, 150, 100, 0, 0},
-        {-1, -1, 150, 100, 0, 0},    {65, -49, 100, 60, 7, 9},  {-129, 97, 30, 30, 100, 50},
-        {5, 7, 10, 10, 3, 4},        {0, 0, 150, 100, -20, -30}, {10, 20, 200, 200, 100, 60},
-        {65536 + 5, -65536, 64, 48, 0, 0}, {32767, -32768, 70, 50, 1, 1}, {0, 0, 1, 1, 149, 99},
-        {0, 0, 40, 40, 150, 0},      {0, 0, 0, 40, 0, 0},       {0, 0, 40, 0, 0, 0},
-        {0, 0, -5, 40, 0, 0},        {0, 0, 40, -5, 0, 0},
+        {0, 0, 150, 100, 0, 0},        {64, 48, 150, 100, 0, 0},
+        {-64, 0, 150, 100, 0, 0},      {-1, -1, 150, 100, 0, 0},
+        {65, -49, 100, 60, 7, 9},      {-129, 97, 30, 30, 100, 50},
+        {5, 7, 10, 10, 3, 4},          {0, 0, 150, 100, -20, -30},
+        {10, 20, 200, 200, 100, 60},   {65536 + 5, -65536, 64, 48, 0, 0},
+        {32767, -32768, 70, 50, 1, 1}, {0, 0, 1, 1, 149, 99},
+        {0, 0, 40, 40, 150, 0},        {0, 0, 0, 40, 0, 0},
+        {0, 0, 40, 0, 0, 0},           {0, 0, -5, 40, 0, 0},
+        {0, 0, 40, -5, 0, 0},
     };
     auto source = filledImage(64, 48, 24, sourcePixel);
     for (const Case& c : cases) {
@@ -60,7 +63,8 @@ TEST_F(TiledCopyTest, FillsFromTheStartModuloTheSource) {
         services.tiledCopy(source.get(), c.startX, c.startY, c.width, c.height, destination.get(), c.dx, c.dy);
         for (int32_t y = 0; y < 100; ++y) {
             for (int32_t x = 0; x < 150; ++x) {
-                const bool inside = x >= c.dx && y >= c.dy && x < int64_t{c.dx} + c.width && y < int64_t{c.dy} + c.height;
+                const bool inside =
+                    x >= c.dx && y >= c.dy && x < int64_t{c.dx} + c.width && y < int64_t{c.dy} + c.height;
                 const uint32_t expected =
                     inside ? sourcePixel((wrap(c.startX, 64) + x - c.dx) % 64, (wrap(c.startY, 48) + y - c.dy) % 48)
                            : kUntouched;
@@ -82,7 +86,8 @@ TEST_F(TiledCopyTest, SmallSourcesBetweenDepthsEqualOnePixelCopies) {
     for (int round = 0; round < 60; ++round) {
         const int32_t w = pick(1, 9), h = pick(1, 9);
         const int32_t from = depths[pick(0, 3)], to = depths[pick(0, 3)];
-        auto source = filledImage(w, h, from, [&](int32_t, int32_t) { return static_cast<uint32_t>(random()) & 0xFFFFFF; });
+        auto source =
+            filledImage(w, h, from, [&](int32_t, int32_t) { return static_cast<uint32_t>(random()) & 0xFFFFFF; });
         const int32_t startX = pick(-40, 40), startY = pick(-40, 40);
         const int32_t width = pick(1, 120), height = pick(1, 90), dx = pick(-20, 60), dy = pick(-20, 50);
         SCOPED_TRACE(::testing::Message() << "round " << round << ": " << w << "x" << h << " " << from << " to " << to);

@@ -35,7 +35,8 @@ TEST_F(WindowTargetTest, CopiesAtTheControlsOffset) {
     for (int32_t depth : {8, 16, 24}) {
         SCOPED_TRACE(depth);
         host().install();
-        auto image = filledImage(200, 100, depth, [](int32_t x, int32_t y) { return (x + y) % 2 == 0 ? 0x00u : 0xFFFFu; });
+        auto image =
+            filledImage(200, 100, depth, [](int32_t x, int32_t y) { return (x + y) % 2 == 0 ? 0x00u : 0xFFFFu; });
         std::unique_ptr<WindowTarget> target(services.windowTarget(host().control));
         services.copyToWindow(image.get(), 3, 4, 50, 30, target.get(), 7, 8);
         GdiFlush();

@@ -150,8 +150,7 @@ TEST_F(SpriteTest, CloseDropsThePictureOnceAndKeepsThePosition) {
     sprite()->Group = 8;
     fakeHost.log.clear();
     spriteClose(self());
-    EXPECT_EQ(fakeHost.log, (std::vector<std::string>{"lock self", "unlock 1",
-                                                      "unlock self"}));
+    EXPECT_EQ(fakeHost.log, (std::vector<std::string>{"lock self", "unlock 1", "unlock self"}));
     EXPECT_EQ(sprite()->Image, nullptr);
     EXPECT_EQ(fakeHost.refs[picA], 1);
     EXPECT_EQ(sprite()->X, 5);

@@ -155,10 +155,10 @@ TEST_F(StandinHost, PixelsConvertToEachFormat) {
         uint32_t colour, stored;
     };
     const Case cases[] = {
-        {32, RGB(1, 2, 3), RGB(1, 2, 3)},       {24, RGB(250, 7, 128), RGB(250, 7, 128)},
-        {16, RGB(255, 255, 255), 0xFFFFFF},     {16, RGB(100, 150, 200), RGB(99, 148, 206)},
-        {8, RGB(255, 255, 255), 0xFFFFFF},      {8, RGB(50, 100, 160), RGB(51, 102, 153)},
-        {8, RGB(40, 40, 40), RGB(37, 37, 37)},  {8, RGB(0, 0, 0), 0},
+        {32, RGB(1, 2, 3), RGB(1, 2, 3)},      {24, RGB(250, 7, 128), RGB(250, 7, 128)},
+        {16, RGB(255, 255, 255), 0xFFFFFF},    {16, RGB(100, 150, 200), RGB(99, 148, 206)},
+        {8, RGB(255, 255, 255), 0xFFFFFF},     {8, RGB(50, 100, 160), RGB(51, 102, 153)},
+        {8, RGB(40, 40, 40), RGB(37, 37, 37)}, {8, RGB(0, 0, 0), 0},
     };
     for (const Case& c : cases) {
         HostObject picture = pictures::solid(3, 3, c.colour, c.depth);

@@ -11,11 +11,11 @@ TEST(FrameIntervalTest, SixtiethsOfASecondTruncatedTowardZero) {
     struct Case {
         int32_t speed, interval;
     } cases[] = {
-        {1, 16}, {2, 33}, {3, 50}, {6, 100}, {60, 1000}, {0, 0}, {-1, -16}, {-3, -50},
-        {21474, 357900},      // the largest product that fits
-        {21475, -357911},     // 2147500000 wraps to -2147467296
-        {INT32_MAX, -16},     // the product wraps to -100000
-        {INT32_MIN, 0},       // the product wraps to 0
+        {1, 16},          {2, 33},   {3, 50},   {6, 100},        {60, 1000},
+        {0, 0},           {-1, -16}, {-3, -50}, {21474, 357900},  // the largest product that fits
+        {21475, -357911},                                         // 2147500000 wraps to -2147467296
+        {INT32_MAX, -16},                                         // the product wraps to -100000
+        {INT32_MIN, 0},                                           // the product wraps to 0
     };
     for (const Case& c : cases) EXPECT_EQ(frameInterval(c.speed), c.interval) << "FrameSpeed " << c.speed;
 }

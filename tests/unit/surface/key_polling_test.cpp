@@ -46,10 +46,18 @@ struct KeyCase {
 
 TEST_F(KeySnapshotTest, EachKeySetsExactlyItsHostCodes) {
     const KeyCase cases[] = {
-        {"A", 0x41, {0}},          {"Esc", VK_ESCAPE, {53}},    {"Up", VK_UP, {126}},
-        {"Enter", VK_RETURN, {36, 76}}, {"Shift", VK_SHIFT, {56}}, {"Ctrl", VK_CONTROL, {59}},
-        {"Alt", VK_MENU, {58}},    {"Page Up", 0x21, {116}},    {"Page Down", 0x22, {121}},
-        {"Insert", 0x2D, {114}},   {"grave", 0xC0, {50}},       {"keypad 0", 0x60, {82}},
+        {"A", 0x41, {0}},
+        {"Esc", VK_ESCAPE, {53}},
+        {"Up", VK_UP, {126}},
+        {"Enter", VK_RETURN, {36, 76}},
+        {"Shift", VK_SHIFT, {56}},
+        {"Ctrl", VK_CONTROL, {59}},
+        {"Alt", VK_MENU, {58}},
+        {"Page Up", 0x21, {116}},
+        {"Page Down", 0x22, {121}},
+        {"Insert", 0x2D, {114}},
+        {"grave", 0xC0, {50}},
+        {"keypad 0", 0x60, {82}},
         {"left Shift only", VK_LSHIFT, {}},
     };
     for (const KeyCase& c : cases) {

@@ -15,10 +15,10 @@
 #include "host/records.h"
 #include "raster/offscreen_image.h"
 #include "sprite/sprite_class.h"
-#include "surface/surface_data.h"
 #include "surface/frame_loop.h"
 #include "surface/keyboard.h"
 #include "surface/surface_control.h"
+#include "surface/surface_data.h"
 #include "surface/surface_methods.h"
 
 namespace {
@@ -180,8 +180,7 @@ TEST_F(SurfaceHooksTest, CloseHookClosesSpritesLastFirstAndDropsEveryReference) 
     std::vector<std::string> firstSeen;
     for (const std::string& line : fake.log) {
         const std::string name = line.substr(line.find(' ') + 1);
-        if (name[0] == 's' && name != "surface" &&
-            (firstSeen.empty() || firstSeen.back() != name))
+        if (name[0] == 's' && name != "surface" && (firstSeen.empty() || firstSeen.back() != name))
             firstSeen.push_back(name);
     }
     EXPECT_EQ(firstSeen, (std::vector<std::string>{"s3", "s2", "s1"}));
