@@ -11,6 +11,7 @@
 #include "host/host_routines.h"
 #include "host/records.h"
 #include "host/wrapping.h"
+#include "raster/pixel_rows.h"
 #include "raster/raster_services.h"
 
 // checkSize: keeps the buffers matched to the control's size.
@@ -40,21 +41,23 @@ void rebuildOnce(SurfaceData* surface) {
     const int16_t height = sub16(r.bottom, r.top);
     const int16_t depth = s16(surface->Depth);
 
-    // Without pixels in both buffers (a control so large that the TileBuffer's
-    // side passes 32767, or memory refused) the surface has no buffers at all:
-    // a TileBuffer without pixels would erase nothing and leave sprites behind.
+    // Where pixels are to be drawn (a size and a depth that have them) but a
+    // buffer cannot have them (a control so large that the TileBuffer's side
+    // passes 32767, or memory refused), the surface has no buffers at all: a
+    // TileBuffer without pixels would erase nothing and leave sprites behind.
+    const bool drawn = width > 0 && height > 0 && pixelFormatFor(depth) != nullptr;
     const auto hasPixels = [](const OffscreenImage* image) { return image != nullptr && image->bits != nullptr; };
     delete surface->TileBuffer;
     surface->TileBuffer =
         raster->blankImage(s16(tilesAround(width) * kTileSize), s16(tilesAround(height) * kTileSize), depth);
     delete surface->ScreenBuffer;
     surface->ScreenBuffer = nullptr;
-    if (width > 0 && height > 0 && !hasPixels(surface->TileBuffer)) {
+    if (drawn && !hasPixels(surface->TileBuffer)) {
         delete surface->TileBuffer;
         surface->TileBuffer = nullptr;
     } else {
         surface->ScreenBuffer = raster->blankImage(width, height, depth);
-        if (width > 0 && height > 0 && !hasPixels(surface->ScreenBuffer)) {
+        if (drawn && !hasPixels(surface->ScreenBuffer)) {
             delete surface->ScreenBuffer;
             surface->ScreenBuffer = nullptr;
             delete surface->TileBuffer;
