@@ -14,6 +14,17 @@
 #include "raster/pixel_rows.h"
 #include "raster/raster_services.h"
 
+namespace {
+
+// Deletes what the pointer owns and clears it.
+template <class Owned>
+void destroy(Owned*& owned) {
+    delete owned;
+    owned = nullptr;
+}
+
+}  // namespace
+
 // checkSize: keeps the buffers matched to the control's size.
 // Rebuilds when a buffer is missing, the size changed, or a rebuild was deferred.
 void checkSize(SurfaceData* surface) {
@@ -52,21 +63,13 @@ void rebuildOnce(SurfaceData* surface) {
         raster->blankImage(s16(tilesAround(width) * kTileSize), s16(tilesAround(height) * kTileSize), depth);
     delete surface->ScreenBuffer;
     surface->ScreenBuffer = nullptr;
-    if (drawn && !hasPixels(surface->TileBuffer)) {
-        delete surface->TileBuffer;
-        surface->TileBuffer = nullptr;
-    } else {
-        surface->ScreenBuffer = raster->blankImage(width, height, depth);
-        if (drawn && !hasPixels(surface->ScreenBuffer)) {
-            delete surface->ScreenBuffer;
-            surface->ScreenBuffer = nullptr;
-            delete surface->TileBuffer;
-            surface->TileBuffer = nullptr;
-        }
+    if (!drawn || hasPixels(surface->TileBuffer)) surface->ScreenBuffer = raster->blankImage(width, height, depth);
+    if (drawn && !(hasPixels(surface->TileBuffer) && hasPixels(surface->ScreenBuffer))) {
+        destroy(surface->ScreenBuffer);
+        destroy(surface->TileBuffer);
     }
 
-    delete surface->BackdropImage;
-    surface->BackdropImage = nullptr;
+    destroy(surface->BackdropImage);
     if (surface->Backdrop != nullptr)
         surface->BackdropImage = raster->imageFromPicture(surface->Backdrop, depth, false);
 
@@ -278,14 +281,10 @@ void markCells(SurfaceData* surface, int32_t x, int32_t y, int32_t width, int32_
 
 // Each is set to nil as it goes.
 void releaseSurfaceBuffers(SurfaceData* surface) {
-    delete surface->Raster;
-    surface->Raster = nullptr;
-    delete surface->ScreenBuffer;
-    surface->ScreenBuffer = nullptr;
-    delete surface->TileBuffer;
-    surface->TileBuffer = nullptr;
-    delete surface->BackdropImage;
-    surface->BackdropImage = nullptr;
+    destroy(surface->Raster);
+    destroy(surface->ScreenBuffer);
+    destroy(surface->TileBuffer);
+    destroy(surface->BackdropImage);
     std::free(surface->GridCells);
     surface->GridCells = nullptr;
 }
