@@ -21,6 +21,7 @@ Entry gPluginEntry = nullptr;
 Resolver gHostResolver = nullptr;
 std::vector<void*> gWindowGraphics;
 uint64_t gPresents = 0;
+bool gWindowContexts = true;
 
 // TARNGetControlGraphics, remembering the Graphics it gives.
 extern "C" void* countingControlGraphics(void* control) {
@@ -32,10 +33,14 @@ extern "C" void* countingControlGraphics(void* control) {
     return graphics;
 }
 
-// TARNGraphicsDC, counting the requests for a window Graphics.
+// TARNGraphicsDC, counting the requests for a window Graphics, or answering
+// them with no context while window contexts are withheld.
 extern "C" void* countingGraphicsDC(void* graphics) {
     auto real = reinterpret_cast<GraphicsDC>(gHostResolver("TARNGraphicsDC"));
-    if (std::find(gWindowGraphics.begin(), gWindowGraphics.end(), graphics) != gWindowGraphics.end()) ++gPresents;
+    if (std::find(gWindowGraphics.begin(), gWindowGraphics.end(), graphics) != gWindowGraphics.end()) {
+        if (!gWindowContexts) return nullptr;
+        ++gPresents;
+    }
     return real != nullptr ? real(graphics) : nullptr;
 }
 
@@ -80,6 +85,10 @@ bool loadPluginCountingPresents(Host& host, const std::string& path) {
 
 uint64_t presentCount() {
     return gPresents;
+}
+
+void giveWindowContexts(bool given) {
+    gWindowContexts = given;
 }
 
 }  // namespace standin

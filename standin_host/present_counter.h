@@ -2,7 +2,8 @@
 // here and given a resolver that passes every routine through to the host's own,
 // except that each window Graphics it is handed (TARNGetControlGraphics) is
 // remembered and each device context it asks for one of them (TARNGraphicsDC)
-// is counted: one copy into the window per request.
+// is counted: one copy into the window per request. Those contexts can also be
+// withheld, so that the plug-in composes its frames but copies nothing.
 #pragma once
 
 #include <cstdint>
@@ -19,5 +20,9 @@ bool loadPluginCountingPresents(Host& host, const std::string& path = Host::defa
 
 // Device contexts the plug-in asked for on window Graphics since it was loaded.
 uint64_t presentCount();
+
+// Whether the plug-in gets the device context of a window Graphics (true until
+// changed); a request answered with none is not counted.
+void giveWindowContexts(bool given);
 
 }  // namespace standin

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "dll_host.h"
 #include "harness.h"
+#include "present_counter.h"
 #include "ratio_table.h"
 #include "scenes.h"
 
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     }
 
     standin::Host& host = standin::Host::instance();
-    if (!bench::loadPluginWithCopySwitch(host)) {
+    if (!standin::loadPluginCountingPresents(host)) {
         std::fprintf(stderr, "cannot load %s\n", standin::Host::defaultPluginPath().c_str());
         return 1;
     }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "dll_host.h"
 #include "gdi_reference.h"
 #include "harness.h"
+#include "present_counter.h"
 #include "ratio_table.h"
 #include "scene_model.h"
 
@@ -141,17 +141,17 @@ double dllFrame(standin::Host& host, DllScene& s, bool copies) {
             if (s.model[k].y != before[k].y) host.setInteger(s.sprites[k], "Y", s.model[k].y);
         }
     }
-    setWindowCopies(copies);
-    const uint64_t copiesBefore = windowCopies();
+    standin::giveWindowContexts(copies);
+    const uint64_t copiesBefore = standin::presentCount();
     const double start = now();
     if (dx != 0) s.scroll(s.control, dx, 0);
     s.update(s.control);
     const double time = now() - start;
-    setWindowCopies(true);
+    standin::giveWindowContexts(true);
     ++s.frames;
     if (copies) {
         ++s.copiedFrames;
-        s.copies += windowCopies() - copiesBefore;
+        s.copies += standin::presentCount() - copiesBefore;
     }
     return time;
 }
