@@ -188,32 +188,16 @@ TEST_F(ComposeTest, StackingHoldsWhereSurfacePositionsCrossASixteenBitBoundary) 
 TEST_F(ComposeTest, DrawsClippedToTheDamageGiveThePixelsOfWholeDraws) {
     using standin::HostObject;
     constexpr int32_t kWidth = 400, kHeight = 260;
-    const HostObject backdrop = own(pictures::checker(48, 40, 8, 0x806040, 0x204080));
-    const std::vector<HostObject> pictureSet = {
-        own(pictures::withHoles(32, 32, 0x0000C0, {pictures::Area{5, 5, 10, 20}, pictures::Area{20, 0, 10, 4}})),
-        own(pictures::frame(40, 26, 3, 0x00C000)),
-        own(pictures::checker(17, 33, 4, 0x404040, pictures::kWhite)),
-        own(pictures::solid(9, 70, 0x00C0C0)),
-    };
-    struct Side {
-        HostObject control;
-        SurfaceData* surface;
-        std::vector<HostObject> sprites;
-    };
-    Side sides[2];
-    for (Side& side : sides) {
-        side.control = makeSurface(kWidth, kHeight);
-        side.surface = surfaceData(side.control);
-        host.setInteger(side.control, "Depth", 32);
-        host.setPicture(side.control, "Backdrop", backdrop);
-    }
+    const std::vector<HostObject> pictureSet = twinPictures();
+    Twin sides[2];
+    makeTwins(sides, kWidth, kHeight);
     std::mt19937 random(20270105);
     const auto pick = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
     constexpr int kSprites = 150;
     for (int k = 0; k < kSprites; ++k) {
         const HostObject picture = pictureSet[static_cast<size_t>(pick(4))];
         const int32_t x = pick(kWidth + 80) - 40, y = pick(kHeight + 80) - 40;
-        for (Side& side : sides)
+        for (Twin& side : sides)
             side.sprites.push_back(own(host.call<HostObject>(side.control, "NewSprite", picture, x, y)));
     }
     for (int frame = 0; frame < 60; ++frame) {
@@ -221,12 +205,7 @@ TEST_F(ComposeTest, DrawsClippedToTheDamageGiveThePixelsOfWholeDraws) {
         std::vector<int32_t> scroll = {0, 0};
         if (pick(8) == 0) scroll = {pick(41) - 20, pick(31) - 15};
         const int32_t repaintColumn = pick(4) == 0 ? pick(8) : -1, repaintRow = pick(5);
-        struct Change {
-            size_t sprite;
-            int kind;
-            int32_t a, b;
-        };
-        std::vector<Change> changes;
+        std::vector<SpriteChange> changes;
         for (int c = 0; c < moving; ++c) {
             const int roll = pick(20);
             const auto sprite = static_cast<size_t>(pick(kSprites));
@@ -238,38 +217,18 @@ TEST_F(ComposeTest, DrawsClippedToTheDamageGiveThePixelsOfWholeDraws) {
                 changes.push_back({sprite, 2, pick(5), 0});
         }
         for (int s = 0; s < 2; ++s) {
-            Side& side = sides[s];
+            Twin& side = sides[s];
             sceneScratch().plainDraws = s == 0;
             if (scroll[0] != 0 || scroll[1] != 0) host.call(side.control, "Scroll", scroll[0], scroll[1]);
             if (repaintColumn >= 0) host.call(side.control, "PaintTile", repaintColumn, repaintRow);
-            for (const Change& c : changes) {
-                const HostObject sprite = side.sprites[c.sprite];
-                if (c.kind == 0) {
-                    host.setInteger(sprite, "X", host.getInteger(sprite, "X") + c.a);
-                    host.setInteger(sprite, "Y", host.getInteger(sprite, "Y") + c.b);
-                } else if (c.kind == 1) {
-                    host.setInteger(sprite, "ScreenX", c.a);
-                    host.setInteger(sprite, "ScreenY", c.b);
-                } else {
-                    host.setPicture(sprite, "Image", c.a < 4 ? pictureSet[static_cast<size_t>(c.a)] : nullptr);
-                }
-            }
+            for (const SpriteChange& c : changes) applyChange(side, c, pictureSet);
             checkSize(side.surface);
             composeFrame(side.surface);
             sceneScratch().plainDraws = false;
         }
-        const standin::Window* wholeWindow = windowOf(sides[0].control);
-        const standin::Window* clippedWindow = windowOf(sides[1].control);
-        for (int32_t y = 0; y < kHeight; ++y)
-            for (int32_t x = 0; x < kWidth; ++x) {
-                ASSERT_EQ(pixelOf(sides[1].surface->ScreenBuffer, x, y), pixelOf(sides[0].surface->ScreenBuffer, x, y))
-                    << "frame " << frame << ", ScreenBuffer at " << x << "," << y;
-                ASSERT_EQ(clippedWindow->pixel(x, y), wholeWindow->pixel(x, y))
-                    << "frame " << frame << ", window at " << x << "," << y;
-            }
+        ASSERT_EQ(firstTwinDifference(sides, kWidth, kHeight), "") << "frame " << frame;
     }
-    for (Side& side : sides)
-        for (HostObject sprite : side.sprites) host.call(sprite, "Close");
+    closeTwinSprites(sides);
 }
 
 }  // namespace

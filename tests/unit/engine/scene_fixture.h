@@ -16,6 +16,7 @@
 #include "engine/change_marking.h"
 #include "engine/compose_frame.h"
 #include "engine/geometry.h"
+#include "pictures.h"
 #include "raster/offscreen_image.h"
 #include "sprite/sprite_data.h"
 #include "surface/frame_loop.h"
@@ -121,6 +122,70 @@ protected:
     }
     void clearCells() {
         for (int32_t k = 0; k < surface->GridColumns * surface->GridRows; ++k) surface->GridCells[k] = 0;
+    }
+
+    // Twins: two surfaces given the same scene and changed alike frame by frame,
+    // one composing the plain way, so that their pixels can be compared.
+    struct Twin {
+        standin::HostObject control;
+        SurfaceData* surface;
+        std::vector<standin::HostObject> sprites;
+    };
+    // Both twins: w x h at Depth 32 over one checker backdrop.
+    void makeTwins(Twin (&twins)[2], int32_t w, int32_t h) {
+        const standin::HostObject backdrop = own(pictures::checker(48, 40, 8, 0x806040, 0x204080));
+        for (Twin& twin : twins) {
+            twin.control = makeSurface(w, h);
+            twin.surface = surfaceData(twin.control);
+            host.setInteger(twin.control, "Depth", 32);
+            host.setPicture(twin.control, "Backdrop", backdrop);
+        }
+    }
+    // The twins' pictures: masked with holes, a frame, a checker with white, a bar.
+    std::vector<standin::HostObject> twinPictures() {
+        return {
+            own(pictures::withHoles(32, 32, 0x0000C0, {pictures::Area{5, 5, 10, 20}, pictures::Area{20, 0, 10, 4}})),
+            own(pictures::frame(40, 26, 3, 0x00C000)),
+            own(pictures::checker(17, 33, 4, 0x404040, pictures::kWhite)),
+            own(pictures::solid(9, 70, 0x00C0C0)),
+        };
+    }
+    // One change of one sprite: kind 0 moves it by (a, b), kind 1 puts it at
+    // screen position (a, b), kind 2 shows picture a (none from 4 on).
+    struct SpriteChange {
+        size_t sprite;
+        int kind;
+        int32_t a, b;
+    };
+    void applyChange(const Twin& twin, const SpriteChange& c, const std::vector<standin::HostObject>& pictureSet) {
+        const standin::HostObject sprite = twin.sprites[c.sprite];
+        if (c.kind == 0) {
+            host.setInteger(sprite, "X", host.getInteger(sprite, "X") + c.a);
+            host.setInteger(sprite, "Y", host.getInteger(sprite, "Y") + c.b);
+        } else if (c.kind == 1) {
+            host.setInteger(sprite, "ScreenX", c.a);
+            host.setInteger(sprite, "ScreenY", c.b);
+        } else {
+            host.setPicture(sprite, "Image", c.a < 4 ? pictureSet[static_cast<size_t>(c.a)] : nullptr);
+        }
+    }
+    // Where the twins' ScreenBuffers, then their windows, first differ over
+    // w x h; "" when they agree.
+    std::string firstTwinDifference(const Twin (&twins)[2], int32_t w, int32_t h) const {
+        const standin::Window* windows[2] = {windowOf(twins[0].control), windowOf(twins[1].control)};
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const std::string at = std::to_string(x) + "," + std::to_string(y);
+                if (pixelOf(twins[1].surface->ScreenBuffer, x, y) != pixelOf(twins[0].surface->ScreenBuffer, x, y))
+                    return "ScreenBuffer at " + at;
+                if (windows[1]->pixel(x, y) != windows[0]->pixel(x, y)) return "window at " + at;
+            }
+        return "";
+    }
+    // Closes every sprite of both twins.
+    void closeTwinSprites(const Twin (&twins)[2]) {
+        for (const Twin& twin : twins)
+            for (standin::HostObject sprite : twin.sprites) host.call(sprite, "Close");
     }
 };
 

@@ -278,31 +278,15 @@ class FastCompositionTest : public scene_test::SceneTest {};
 TEST_F(FastCompositionTest, ComposesThePixelsOfThePlainWalksAndErases) {
     using standin::HostObject;
     constexpr int32_t kWidth = 520, kHeight = 300;
-    const HostObject backdrop = own(pictures::checker(48, 40, 8, 0x806040, 0x204080));
-    const std::vector<HostObject> pictureSet = {
-        own(pictures::withHoles(32, 32, 0x0000C0, {pictures::Area{5, 5, 10, 20}, pictures::Area{20, 0, 10, 4}})),
-        own(pictures::frame(40, 26, 3, 0x00C000)),
-        own(pictures::checker(17, 33, 4, 0x404040, pictures::kWhite)),
-        own(pictures::solid(9, 70, 0x00C0C0)),
-    };
-    struct Side {
-        HostObject control;
-        SurfaceData* surface;
-        std::vector<HostObject> sprites;
-    };
-    Side sides[2];
-    for (Side& side : sides) {
-        side.control = makeSurface(kWidth, kHeight);
-        side.surface = surfaceData(side.control);
-        host.setInteger(side.control, "Depth", 32);
-        host.setPicture(side.control, "Backdrop", backdrop);
-    }
+    const std::vector<HostObject> pictureSet = twinPictures();
+    Twin sides[2];
+    makeTwins(sides, kWidth, kHeight);
     std::mt19937 random(20261222);
     const auto pick = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
     for (int k = 0; k < 120; ++k) {
         const HostObject picture = pictureSet[static_cast<size_t>(pick(4))];
         const int32_t x = pick(kWidth + 80) - 40, y = pick(kHeight + 80) - 40, priority = pick(6);
-        for (Side& side : sides) {
+        for (Twin& side : sides) {
             side.sprites.push_back(own(host.call<HostObject>(side.control, "NewSprite", picture, x, y)));
             host.setInteger(side.sprites.back(), "Priority", priority);
         }
@@ -312,12 +296,7 @@ TEST_F(FastCompositionTest, ComposesThePixelsOfThePlainWalksAndErases) {
         const bool exodus = frame % 7 == 6;           // and some where sprites only leave
         std::vector<int32_t> scroll = {0, 0};
         if (!exodus && pick(8) == 0) scroll = {pick(41) - 20, pick(31) - 15};
-        struct Change {
-            size_t sprite;
-            int kind;
-            int32_t a, b;
-        };
-        std::vector<Change> changes;
+        std::vector<SpriteChange> changes;
         for (int c = 0; c < moving; ++c) {
             const int roll = pick(20);
             const auto sprite = static_cast<size_t>(pick(120));
@@ -331,39 +310,18 @@ TEST_F(FastCompositionTest, ComposesThePixelsOfThePlainWalksAndErases) {
                 changes.push_back({sprite, 2, pick(5), 0});
         }
         for (int s = 0; s < 2; ++s) {
-            Side& side = sides[s];
+            Twin& side = sides[s];
             PlainWalks mode(s == 0);
             if (scroll[0] != 0 || scroll[1] != 0) host.call(side.control, "Scroll", scroll[0], scroll[1]);
-            for (const Change& c : changes) {
-                const HostObject sprite = side.sprites[c.sprite];
-                if (c.kind == 0) {
-                    host.setInteger(sprite, "X", host.getInteger(sprite, "X") + c.a);
-                    host.setInteger(sprite, "Y", host.getInteger(sprite, "Y") + c.b);
-                } else if (c.kind == 1) {
-                    host.setInteger(sprite, "ScreenX", c.a);
-                    host.setInteger(sprite, "ScreenY", c.b);
-                } else {
-                    host.setPicture(sprite, "Image", c.a < 4 ? pictureSet[static_cast<size_t>(c.a)] : nullptr);
-                }
-            }
+            for (const SpriteChange& c : changes) applyChange(side, c, pictureSet);
             checkSize(side.surface);
             OffscreenImage* screen = side.surface->ScreenBuffer;
             scene_test::fillImage(screen, 0, 0, screen->width, screen->height, scene_test::kPoison);
             composeFrame(side.surface);
         }
-        const standin::Window* plainWindow = windowOf(sides[0].control);
-        const standin::Window* fastWindow = windowOf(sides[1].control);
-        for (int32_t y = 0; y < kHeight; ++y)
-            for (int32_t x = 0; x < kWidth; ++x) {
-                ASSERT_EQ(scene_test::pixelOf(sides[1].surface->ScreenBuffer, x, y),
-                          scene_test::pixelOf(sides[0].surface->ScreenBuffer, x, y))
-                    << "frame " << frame << ", ScreenBuffer at " << x << "," << y;
-                ASSERT_EQ(fastWindow->pixel(x, y), plainWindow->pixel(x, y))
-                    << "frame " << frame << ", window at " << x << "," << y;
-            }
+        ASSERT_EQ(firstTwinDifference(sides, kWidth, kHeight), "") << "frame " << frame;
     }
-    for (Side& side : sides)
-        for (HostObject sprite : side.sprites) host.call(sprite, "Close");
+    closeTwinSprites(sides);
 }
 
 // A pile of sprites whose erases add up to several screens, all moving every
