@@ -33,6 +33,19 @@ void eraseSprite(SurfaceData* surface, SpriteData* sprite) {
     markCells(surface, x, y, sprite->DrawnWidth, sprite->DrawnHeight);
 }
 
+namespace {
+
+// Records where the sprite now stands as where it was drawn.
+void recordDrawn(SpriteData* sprite) {
+    sprite->DrawnX = sprite->X;
+    sprite->DrawnY = sprite->Y;
+    sprite->DrawnWidth = spriteWidth(sprite);
+    sprite->DrawnHeight = spriteHeight(sprite);
+    sprite->NeedsRedraw = 0;
+}
+
+}  // namespace
+
 // Draws the sprite when it is visible and has an image; records the drawn
 // rectangle in every case.
 void drawSprite(SurfaceData* surface, SpriteData* sprite) {
@@ -48,11 +61,7 @@ void drawSprite(SurfaceData* surface, SpriteData* sprite) {
             markCells(surface, static_cast<int32_t>(sx), static_cast<int32_t>(sy), w, h);
         }
     }
-    sprite->DrawnX = sprite->X;
-    sprite->DrawnY = sprite->Y;
-    sprite->DrawnWidth = w;
-    sprite->DrawnHeight = h;
-    sprite->NeedsRedraw = 0;
+    recordDrawn(sprite);
 }
 
 // eraseMarked: the erase pass of a composition. Every erase copies from the same
@@ -275,11 +284,7 @@ void drawWithinDamage(SurfaceData* surface, SpriteData* sprite) {
         surface->Raster->maskedCopy(sprite->CachedImage, left - sx, top - sy, right - left, bottom - top,
                                     surface->ScreenBuffer, left, top);
     }
-    sprite->DrawnX = sprite->X;
-    sprite->DrawnY = sprite->Y;
-    sprite->DrawnWidth = w;
-    sprite->DrawnHeight = h;
-    sprite->NeedsRedraw = 0;
+    recordDrawn(sprite);
 }
 
 }  // namespace
