@@ -9,16 +9,18 @@
 //    safe for overlapping runs (same-depth routines are memmove), for copies
 //    within one image;
 //  - PixelRun<From, To>: inline, for runs whose source and destination do not
-//    overlap. copy moves short runs by a few unaligned 1-16-byte moves and packs
-//    32 to 24 bits eight or four pixels a step; blend (same depth, and 32 to 24)
+//    overlap. copy moves the bytes of a run within one format and packs 32 to
+//    24 bits eight or four pixels a step; blend (same depth, and 32 to 24)
 //    rewrites a whole span, taking the source's pixel where the keep bytes are 0
 //    and the destination's where they are FF.
 //
 // The 32-to-24 packing has three kernels giving the same bytes: portable word
 // arithmetic, SSE2 shifts and masks, and SSSE3 byte shuffles (PSHUFB), each its
-// own PixelRun instance. The best one the build and the processor offer is
-// chosen at start-up, and maskedCopy takes the routine table of the kernel in
-// use once per copy; setRowKernel forces another, so that tests can compare them.
+// own PixelRun instance; in the Windows build the vector kernels also move
+// same-format runs themselves (see kOwnRunCopy). The best kernel the build and
+// the processor offer is chosen at start-up, and maskedCopy takes the routine
+// table of the kernel in use once per copy; setRowKernel forces another, so
+// that tests can compare them.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +36,8 @@
 #define PIXEL_ROWS_HAVE_SSSE3 1
 #endif
 
-// The ways of packing 32-bit pixels into 24-bit ones.
+// The ways of packing 32-bit pixels into 24-bit ones (and, with kOwnRunCopy, of
+// moving same-format runs).
 enum class RowKernel { portable, sse2, ssse3 };
 
 // True when the build and the processor can run the kernel.
@@ -77,6 +80,20 @@ __attribute__((target("ssse3"))) void pack32To24Ssse3(const uint8_t* source, uin
 // bytes; needs SSSE3.
 __attribute__((target("ssse3"))) void blend32To24Ssse3(const uint8_t* source, const uint8_t* keep, uint8_t* destination,
                                                        int32_t count);
+// Copies n >= 16 bytes between places that do not overlap, sixteen at a time; needs SSE2.
+__attribute__((target("sse2"))) void copyBytesSse2(uint8_t* destination, const uint8_t* source, size_t n);
+#endif
+
+// Whether the vector kernels move same-format runs of 16 bytes or more with
+// copyBytesSse2 instead of memcpy: only in the Windows build, whose C runtime's
+// memcpy takes about twice as long on runs of sprite rows (under Wine,
+// "moving_100: Update without the window copy" 0.087 ms with memcpy, 0.054 ms
+// with copyBytesSse2); elsewhere memcpy is the faster ("maskedCopy 64x64
+// d32to32 / memcpy rows" 0.89 with it, 1.16 with copyBytesSse2).
+#if defined(PIXEL_ROWS_HAVE_SSSE3) && defined(_WIN32)
+inline constexpr bool kOwnRunCopy = true;
+#else
+inline constexpr bool kOwnRunCopy = false;
 #endif
 
 struct Rgb {
@@ -212,9 +229,15 @@ struct PixelRun<Depth, Depth, Kernel> {
     static constexpr bool kBlends = true;
     // The fewest pixels a blended span may have.
     static constexpr int32_t kBlendMinimum = static_cast<int32_t>((BlendUnit::kBytes + Depth / 8 - 1) / (Depth / 8));
-    // memcpy is as fast as sized moves ("maskedCopy 32x32 d32to32 / memcpy rows": 1.13, 1.3 with moves).
     static void copy(const uint8_t* source, uint8_t* destination, int32_t count) {
-        std::memcpy(destination, source, static_cast<size_t>(count) * (Depth / 8));
+        const size_t n = static_cast<size_t>(count) * (Depth / 8);
+#if defined(PIXEL_ROWS_HAVE_SSSE3)
+        if (kOwnRunCopy && Kernel != RowKernel::portable && n >= 16) {
+            copyBytesSse2(destination, source, n);
+            return;
+        }
+#endif
+        std::memcpy(destination, source, n);
     }
     static void blend(const uint8_t* source, const uint8_t* keep, uint8_t* destination, int32_t count) {
         blendBytes(destination, source, keep, static_cast<size_t>(count) * (Depth / 8));

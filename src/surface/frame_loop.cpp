@@ -16,8 +16,11 @@
 using NextFrameHandler = void (*)(HostObject control);
 
 // Samples the keyboard so KeyTest answers from this frame, then raises NextFrame.
+// While the loop does not run every KeyTest samples afresh and no sample taken
+// here could be read, so only a frame of a running loop (its own, or an Update
+// inside it) takes one: the sample is a system call, slow on some platforms.
 void frameStep(SurfaceData* surface) {
-    takeKeySnapshot(surface->KeysDown);
+    if (surface->Running) takeKeySnapshot(surface->KeysDown);
     void* handler = surfaceEventHandler(surface->Control, SurfaceEvent::NextFrame);
     if (handler != nullptr) reinterpret_cast<NextFrameHandler>(handler)(surface->Control);
 }

@@ -8,7 +8,7 @@
 #include "host/host_types.h"
 #include "surface/surface_data.h"
 
-// Keyboard sample into KeysDown, then the program's NextFrame handler.
+// Keyboard sample into KeysDown while the loop runs, then the program's NextFrame handler.
 void frameStep(SurfaceData* surface);
 // The frame step, the collision check, then composition of what changed.
 void performFrame(SurfaceData* surface);

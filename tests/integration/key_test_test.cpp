@@ -75,6 +75,25 @@ TEST_F(KeyTestTest, UpdateOutsideTheLoopLeavesKeyTestSamplingAfresh) {
     EXPECT_EQ(seen, (std::vector<int32_t>{1, 0}));
 }
 
+TEST_F(KeyTestTest, UpdateInsideTheLoopTakesAFreshSampleForTheLoop) {
+    host.setInteger(surface, "FrameSpeed", 0);
+    std::vector<int32_t> seen;
+    int depth = 0;
+    host.onNextFrame(surface, [&](HostObject control) {
+        seen.push_back(keyTest(0));
+        if (depth > 0) return;
+        ++depth;
+        host.setKeyState(kVkA, true);
+        seen.push_back(keyTest(0));
+        host.call(control, "Update");
+        seen.push_back(keyTest(0));
+        --depth;
+        host.call(control, "Stop");
+    });
+    host.call(surface, "Run");
+    EXPECT_EQ(seen, (std::vector<int32_t>{0, 0, 1, 1})) << "the inner frame's sample serves the rest of the outer one";
+}
+
 #ifndef _WIN32
 TEST_F(KeyTestTest, TheSampleFollowsTheKeyMessagesTheLoopHasTaken) {
     host.setInteger(surface, "FrameSpeed", 0);

@@ -42,10 +42,10 @@ std::vector<uint8_t> expectedRun(const uint8_t* source, const uint8_t* keep, std
 
 // Copies (and, where the pair blends, blends) runs of 0 to kMaxPixels pixels
 // from each source offset 0..3 to each destination offset 0..3.
-template <int From, int To>
+template <int From, int To, RowKernel Kernel = RowKernel::portable>
 void checkPair() {
     SCOPED_TRACE(::testing::Message() << From << " into " << To);
-    using Run = pixel_rows::PixelRun<From, To>;
+    using Run = pixel_rows::PixelRun<From, To, Kernel>;
     std::mt19937 random(static_cast<uint32_t>(From * 100 + To));
     for (int32_t count = 0; count <= kMaxPixels; ++count) {
         for (size_t sourceOffset = 0; sourceOffset < 4; ++sourceOffset) {
@@ -99,9 +99,22 @@ TEST(PixelRunsTest, MatchThePlainConversionForEveryLength) {
     checkPair<32, 32>();
 }
 
-// The 32-to-24 packing and blend with each kernel this build and processor can
-// run; the one in use afterwards is the one chosen at start-up.
-TEST(PixelRunsTest, EveryKernelPacks32To24AsThePlainConversion) {
+// The runs that differ between kernels: the 32-to-24 packing and blend, and the
+// same-format moves (where the kernel moves them itself).
+template <RowKernel Kernel>
+void checkKernel() {
+    SCOPED_TRACE(::testing::Message() << "kernel " << static_cast<int>(Kernel));
+    EXPECT_EQ(rowKernel(), Kernel);
+    checkPair<32, 24, Kernel>();
+    checkPair<8, 8, Kernel>();
+    checkPair<16, 16, Kernel>();
+    checkPair<24, 24, Kernel>();
+    checkPair<32, 32, Kernel>();
+}
+
+// Each kernel this build and processor can run; the one in use afterwards is
+// the one chosen at start-up.
+TEST(PixelRunsTest, EveryKernelGivesThePlainConversion) {
     const RowKernel chosen = rowKernel();
     EXPECT_TRUE(rowKernelAvailable(RowKernel::portable));
     for (const RowKernel kernel : {RowKernel::portable, RowKernel::sse2, RowKernel::ssse3}) {
@@ -109,14 +122,35 @@ TEST(PixelRunsTest, EveryKernelPacks32To24AsThePlainConversion) {
             EXPECT_NE(rowKernel(), kernel);
             continue;
         }
-        SCOPED_TRACE(::testing::Message() << "kernel " << static_cast<int>(kernel));
-        EXPECT_EQ(rowKernel(), kernel);
-        checkPair<32, 24>();
+        switch (kernel) {
+            case RowKernel::portable: checkKernel<RowKernel::portable>(); break;
+            case RowKernel::sse2: checkKernel<RowKernel::sse2>(); break;
+            case RowKernel::ssse3: checkKernel<RowKernel::ssse3>(); break;
+        }
     }
     ASSERT_TRUE(setRowKernel(chosen));
 #if defined(__SSE2__)
     EXPECT_NE(chosen, RowKernel::portable);
 #endif
 }
+
+#if defined(PIXEL_ROWS_HAVE_SSSE3)
+// The vector byte copy on its own, in every build that has it: every length from
+// 16 to 300 bytes at every offset of a vector, nothing written outside.
+TEST(PixelRunsTest, VectorByteCopyMovesExactlyTheBytes) {
+    if (!rowKernelAvailable(RowKernel::ssse3) && !rowKernelAvailable(RowKernel::sse2)) GTEST_SKIP();
+    std::mt19937 random(16);
+    for (size_t n = 16; n <= 300; ++n) {
+        for (size_t offset = 0; offset < 16; ++offset) {
+            const std::vector<uint8_t> source = randomBytes(random, offset + n);
+            const std::vector<uint8_t> before = randomBytes(random, 2 * kGuard + n);
+            std::vector<uint8_t> expected = before, copied = before;
+            std::memcpy(expected.data() + kGuard, source.data() + offset, n);
+            pixel_rows::copyBytesSse2(copied.data() + kGuard, source.data() + offset, n);
+            ASSERT_EQ(copied, expected) << n << " bytes from offset " << offset;
+        }
+    }
+}
+#endif
 
 }  // namespace

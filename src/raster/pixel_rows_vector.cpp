@@ -1,7 +1,10 @@
-// The SSSE3 kernel of the 32-to-24 run copy and blend: PSHUFB drops every fourth
-// byte of four pixels at a time. Every load and store lies inside the run: the
-// source is read in whole 16-byte groups of four pixels, and a run's last step
-// ends at its end, rewriting bytes of the step before with the same values.
+// The x86 vector kernels of the row routines, each compiled for the instruction
+// set it needs and run only when the processor has it. The SSSE3 32-to-24 run
+// copy and blend: PSHUFB drops every fourth byte of four pixels at a time. Every
+// load and store lies inside the run: the source is read in whole 16-byte groups
+// of four pixels, and a run's last step ends at its end, rewriting bytes of the
+// step before with the same values. The SSE2 byte copy of same-format runs works
+// the same way, sixteen bytes a step.
 #include "raster/pixel_rows.h"
 
 #if defined(PIXEL_ROWS_HAVE_SSSE3)
@@ -105,6 +108,17 @@ __attribute__((target("ssse3"))) void pack32To24Ssse3(const uint8_t* source, uin
             std::memcpy(destination + 3 * i, source + 4 * i, 3);
         }
     }
+}
+
+// The last sixteen bytes end at the end; they are loaded first, so the overlap
+// with the step before takes the same bytes.
+__attribute__((target("sse2"))) void copyBytesSse2(uint8_t* destination, const uint8_t* source, size_t n) {
+    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + n - 16));
+    for (size_t i = 0; i + 16 < n; i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + n - 16), tail);
 }
 
 // Eight pixels a step, the last eight computed first from the destination as it
