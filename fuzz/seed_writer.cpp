@@ -127,11 +127,12 @@ std::vector<Seed> seeds() {
     all.push_back(faults);
 
     // Two bursts the program holds and one it lets go, all moved but the last:
-    // enough erases for the union erase and erase and target pairs for the
-    // indexed walks, over a tiled backdrop of odd size with painted tiles.
+    // erased rectangles adding up to more than two screens for the union erase,
+    // and erase and target pairs for the indexed walks, over a tiled backdrop of
+    // odd size with painted tiles.
     Seed crowd{"crowd_moves"};
-    crowd.op(Op::NewControl, {kSize640, kSize300, at(0), at(0), kNextFrame | kTiles | 0x30})
-        .op(Op::NewPicture, {kPic8, kPic8, kDepth32, kRed})
+    crowd.op(Op::NewControl, {kSize200, kSize128, at(0), at(0), kNextFrame | kTiles | 0x30})
+        .op(Op::NewPicture, {kPic32, kPic32, kDepth32, kRed})
         .op(Op::NewPicture, {kPic33, kPic31, kDepth24, kBlack})
         .op(Op::SetBackdrop, {0, 1})
         .op(Op::Burst, burst(48, 8, at(0), at(0), 12, 0))
