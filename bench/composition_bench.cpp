@@ -38,8 +38,13 @@ struct ComposeCase {
 };
 
 const ComposeCase kCases[] = {
-    {"100", 100, 100},      {"1000", 1000, 1000},          {"2000", 2000, 2000}, {"1000_10_moving", 1000, 10},
-    {"40_4_moving", 40, 4}, {"1000_8_big", 1000, 1000, 8},
+    {"100", 100, 100},
+    {"1000", 1000, 1000},
+    {"2000", 2000, 2000},
+    {"1000_10_moving", 1000, 10},
+    {"1000_300_moving", 1000, 300},
+    {"40_4_moving", 40, 4},
+    {"1000_8_big", 1000, 1000, 8},
 };
 
 // The benchmark name of one variant of a case.
@@ -204,6 +209,18 @@ void registerCase(const ComposeCase& c) {
         sceneScratch().plainWalks = false;
         useStandinHost();
     });
+    // The other twin: every sprite a frame draws is drawn whole, none within the damage alone.
+    add(caseName(c, "whole_draws"), [&c](benchmark::State& state) {
+        LibraryScene& s = libraryScene(c);
+        useStandinHost(false);
+        sceneScratch().plainDraws = true;
+        for (auto _ : state) {
+            moveSprites(s);
+            composeFrame(s.surface);
+        }
+        sceneScratch().plainDraws = false;
+        useStandinHost();
+    });
     if (c.big > 0) return;  // SDL's twin has no big sprites
 #if BENCH_HAVE_SDL2
     for (const int32_t depth : {32, 24}) {
@@ -231,13 +248,15 @@ void registerCompositionBenchmarks() {
         registerCase(c);
         addRatio(std::string("composeFrame ") + c.name + " / plain walks and erases", caseName(c, "library_no_window"),
                  caseName(c, "plain_walks"));
+        addRatio(std::string("composeFrame ") + c.name + " / whole draws", caseName(c, "library_no_window"),
+                 caseName(c, "whole_draws"));
         if (c.big > 0) continue;
 #if BENCH_HAVE_SDL2
-        const bool fewMoving = c.moving < c.count;
+        const bool fewMoving = c.moving * 10 <= c.count;  // a tenth or less of the sprites move
         std::optional<double> limit;
         if (fewMoving)
             limit = 0.05;
-        else if (c.count >= 1000)
+        else if (c.moving == c.count && c.count >= 1000)
             limit = 1.5;
         const std::string what = std::string("composeFrame ") + c.name;
         addRatio(what + " / SDL2 full redraw", caseName(c, "library_no_window"), caseName(c, "sdl_full_redraw"), limit);

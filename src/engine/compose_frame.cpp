@@ -228,10 +228,15 @@ void present(SurfaceData* surface) {
 // because it lies over an erase or over another marked sprite; outside the
 // damage its pixels, and those of every sprite above it, are on screen already,
 // so it is drawn only inside the damage. Drawing a sprite twice in a row where
-// two damage rectangles overlap gives the same pixels as once.
+// two damage rectangles overlap gives the same pixels as once. What it buys
+// shows in the Windows build, where copies cost more: under Wine
+// "moving_10_of_1000/update" takes 0.246 ms clipped, 0.282 ms with whole draws;
+// on Linux "composeFrame 1000_10_moving / whole draws" is 0.99 to 1.1.
 namespace {
 
-// Above this many sprite and damage rectangle pairs every sprite is drawn whole.
+// Above this many sprite and damage rectangle pairs every sprite is drawn whole,
+// since each clipped sprite visits every rectangle ("composeFrame
+// 1000_300_moving / whole draws": 1.02 with this bound, 4.1 without).
 constexpr uint64_t kMaxClipPairs = uint64_t{1} << 18;
 
 // Adds the part of a rectangle (surface coordinates) that lies on the screen.
