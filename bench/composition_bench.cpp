@@ -3,8 +3,10 @@
 // the same scene (backdrop tiles, then every sprite with an RLE colour key).
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_common.h"
@@ -197,30 +199,23 @@ void registerCase(const ComposeCase& c) {
             useStandinHost();
         });
     }
-    // The plain twin: the walks through the whole list and one erase per sprite.
-    add(caseName(c, "plain_walks"), [&c](benchmark::State& state) {
-        LibraryScene& s = libraryScene(c);
-        useStandinHost(false);
-        sceneScratch().plainWalks = true;
-        for (auto _ : state) {
-            moveSprites(s);
-            composeFrame(s.surface);
-        }
-        sceneScratch().plainWalks = false;
-        useStandinHost();
-    });
-    // The other twin: every sprite a frame draws is drawn whole, none within the damage alone.
-    add(caseName(c, "whole_draws"), [&c](benchmark::State& state) {
-        LibraryScene& s = libraryScene(c);
-        useStandinHost(false);
-        sceneScratch().plainDraws = true;
-        for (auto _ : state) {
-            moveSprites(s);
-            composeFrame(s.surface);
-        }
-        sceneScratch().plainDraws = false;
-        useStandinHost();
-    });
+    // The twins, without the window copy: the walks through the whole list and
+    // one erase per sprite; every sprite a frame draws drawn whole, none within
+    // the damage alone.
+    for (const auto& [variant, plain] :
+         {std::pair{"plain_walks", &SceneScratch::plainWalks}, std::pair{"whole_draws", &SceneScratch::plainDraws}}) {
+        add(caseName(c, variant), [&c, plain](benchmark::State& state) {
+            LibraryScene& s = libraryScene(c);
+            useStandinHost(false);
+            sceneScratch().*plain = true;
+            for (auto _ : state) {
+                moveSprites(s);
+                composeFrame(s.surface);
+            }
+            sceneScratch().*plain = false;
+            useStandinHost();
+        });
+    }
     if (c.big > 0) return;  // SDL's twin has no big sprites
 #if BENCH_HAVE_SDL2
     for (const int32_t depth : {32, 24}) {
