@@ -30,7 +30,9 @@ endfunction()
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
         DESTINATION ${SPRITESURFACE_INSTALL_DOCDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/docs/user-guide.md ${PROJECT_SOURCE_DIR}/docs/demo.png
+# The guide with every picture beside it that it shows.
+file(GLOB SPRITESURFACE_GUIDE_PICTURES ${PROJECT_SOURCE_DIR}/docs/*.png)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/user-guide.md ${SPRITESURFACE_GUIDE_PICTURES}
         DESTINATION ${SPRITESURFACE_INSTALL_DOCDIR}/docs)
 
 set(CPACK_PACKAGE_NAME spritesurface)

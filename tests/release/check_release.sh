@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks what the release workflow made: the zip holds the DLL, the licence, the
-# changelog and the guide; the DLL is under 600 KB, stripped, has a version
-# resource with the project's version and needs only system DLLs; and, taken
-# out of the zip, it passes the Windows integration tests and a demo game under
-# Wine, beside the test build's programs.
+# changelog and the guide with every picture it shows; the DLL is under 600 KB,
+# stripped, has a version resource with the project's version and needs only
+# system DLLs; and, taken out of the zip, it passes the Windows integration tests
+# and a demo game under Wine, beside the test build's programs.
 # Usage: check_release.sh RELEASE_BUILD_DIR WIN32_TEST_BIN_DIR
 # Ends with "release: N checks and cases passed"; status 0 only when all pass.
 set -euo pipefail
@@ -25,6 +25,11 @@ unzip -q "$zip" -d "$work"
 top=$work/spritesurface-$version-win32
 for file in spritesurface.dll LICENSE CHANGELOG.md docs/user-guide.md; do
     [ -f "$top/$file" ] || fail "the zip lacks $file"
+    checks=$((checks + 1))
+done
+# Every picture the guide shows, beside it.
+for picture in $(grep -oE '\]\([^)]+\.png\)' "$top/docs/user-guide.md" | sed -E 's/^\]\((.*)\)$/\1/'); do
+    [ -f "$top/docs/$picture" ] || fail "the zip lacks docs/$picture, which the guide shows"
     checks=$((checks + 1))
 done
 dll=$top/spritesurface.dll
