@@ -228,10 +228,11 @@ void present(SurfaceData* surface) {
 // because it lies over an erase or over another marked sprite; outside the
 // damage its pixels, and those of every sprite above it, are on screen already,
 // so it is drawn only inside the damage. Drawing a sprite twice in a row where
-// two damage rectangles overlap gives the same pixels as once. What it buys
-// shows in the Windows build, where copies cost more: under Wine
-// "moving_10_of_1000/update" takes 0.246 ms clipped, 0.282 ms with whole draws;
-// on Linux "composeFrame 1000_10_moving / whole draws" is 0.99 to 1.1.
+// two damage rectangles overlap gives the same pixels as once, and so does any
+// damage larger than the frame's, up to the whole screen, which is what whole
+// draws are. What it buys shows most in the Windows build, where copies cost
+// more: under Wine "moving_10_of_1000/update" takes 0.247 ms clipped, 0.298 ms
+// with whole draws; on Linux "composeFrame 1000_10_moving / whole draws" is 0.97.
 namespace {
 
 // Above this many sprite and damage rectangle pairs every sprite is drawn whole,
@@ -258,18 +259,49 @@ bool gatherDamage(SurfaceData* surface) {
     SceneScratch& scratch = sceneScratch();
     if (scratch.plainDraws || !scratch.reserveDamage(size_t{2} * list.count)) return false;
     uint64_t clipped = 0;
+    int64_t area = 0;  // of the visible sprites to be drawn clipped
     for (uint32_t i = 0; i < list.count; ++i) {
         SpriteData* s = at(list, i);
-        if (s->ErasePending) addDamage(surface, scratch.damage, s->DrawnX, s->DrawnY, s->DrawnWidth, s->DrawnHeight);
-        if (!s->DrawPending) continue;
-        if (!s->WasVisible || s->ErasePending) s->DrawWhole = 1;
-        if (!s->DrawWhole) {
+        if (s->DrawPending && (!s->WasVisible || s->ErasePending)) s->DrawWhole = 1;
+        const int32_t w = spriteWidth(s), h = spriteHeight(s);
+        if (s->DrawPending && !s->DrawWhole) {
             ++clipped;
-        } else if (s->Visible) {
-            addDamage(surface, scratch.damage, s->X, s->Y, spriteWidth(s), spriteHeight(s));
+            if (s->Visible) area += int64_t{w} * h;
+        }
+        const bool erased = s->ErasePending != 0;
+        const bool drawnWhole = s->DrawPending && s->DrawWhole && s->Visible;
+        // A sprite that moved a little erases and draws two rectangles that
+        // overlap: one rectangle around both is damage enough, and half as many
+        // for the clipped draws to visit.
+        if (erased && drawnWhole && spansOverlap(s->DrawnX, s->DrawnWidth, s->X, w) &&
+            spansOverlap(s->DrawnY, s->DrawnHeight, s->Y, h)) {
+            const int64_t left = std::min<int64_t>(s->DrawnX, s->X), top = std::min<int64_t>(s->DrawnY, s->Y);
+            const int64_t right = std::max(int64_t{s->DrawnX} + s->DrawnWidth, int64_t{s->X} + w);
+            const int64_t bottom = std::max(int64_t{s->DrawnY} + s->DrawnHeight, int64_t{s->Y} + h);
+            addDamage(surface, scratch.damage, left, top, right - left, bottom - top);
+            continue;
+        }
+        if (erased) addDamage(surface, scratch.damage, s->DrawnX, s->DrawnY, s->DrawnWidth, s->DrawnHeight);
+        if (drawnWhole) addDamage(surface, scratch.damage, s->X, s->Y, w, h);
+    }
+    if (clipped * scratch.damage.size() > kMaxClipPairs) return false;
+    // Drawing within the damage pays only while the rectangles the clipped sprites
+    // meet add up to less than the sprites' own area: where rectangles overlap
+    // one another, the clipped draws would copy the same pixels again
+    // ("composeFrame 1000_8_big / whole draws": 1.05 with this test, 2.1 without).
+    int64_t covered = 0;
+    for (uint32_t i = 0; i < list.count && covered < area; ++i) {
+        const SpriteData* s = at(list, i);
+        if (!s->DrawPending || s->DrawWhole || !s->Visible) continue;
+        const int64_t x = int64_t{s->X} - surface->ScrollX, y = int64_t{s->Y} - surface->ScrollY;
+        const int32_t w = spriteWidth(s), h = spriteHeight(s);
+        for (const DamageRect& d : scratch.damage) {
+            const int64_t across = std::min<int64_t>(x + w, d.right) - std::max<int64_t>(x, d.left);
+            const int64_t down = std::min<int64_t>(y + h, d.bottom) - std::max<int64_t>(y, d.top);
+            if (across > 0 && down > 0) covered += across * down;
         }
     }
-    return clipped * scratch.damage.size() <= kMaxClipPairs;
+    return covered < area;
 }
 
 // Draws the visible sprite inside each damage rectangle and records its drawn
