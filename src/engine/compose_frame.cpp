@@ -235,10 +235,10 @@ void present(SurfaceData* surface) {
 // with whole draws; on Linux "composeFrame 1000_10_moving / whole draws" is 0.97.
 namespace {
 
-// Above this many sprite and damage rectangle pairs every sprite is drawn whole,
-// since each clipped sprite visits every rectangle ("composeFrame
-// 1000_300_moving / whole draws": 1.02 with this bound, 4.1 without).
-constexpr uint64_t kMaxClipPairs = uint64_t{1} << 18;
+// What one visit of a clipped sprite to a damage rectangle costs, in pixels
+// copied: each clipped sprite visits every rectangle ("composeFrame
+// 1000_300_moving / whole draws": 1.0 with this cost, 3.6 without).
+constexpr int64_t kVisitPixels = 16;
 
 // Adds the part of a rectangle (surface coordinates) that lies on the screen.
 void addDamage(SurfaceData* surface, std::vector<DamageRect>& damage, int64_t x, int64_t y, int64_t w, int64_t h) {
@@ -284,12 +284,14 @@ bool gatherDamage(SurfaceData* surface) {
         if (erased) addDamage(surface, scratch.damage, s->DrawnX, s->DrawnY, s->DrawnWidth, s->DrawnHeight);
         if (drawnWhole) addDamage(surface, scratch.damage, s->X, s->Y, w, h);
     }
-    if (clipped * scratch.damage.size() > kMaxClipPairs) return false;
-    // Drawing within the damage pays only while the rectangles the clipped sprites
-    // meet add up to less than the sprites' own area: where rectangles overlap
-    // one another, the clipped draws would copy the same pixels again
-    // ("composeFrame 1000_8_big / whole draws": 1.05 with this test, 2.1 without).
-    int64_t covered = 0;
+    // Drawing within the damage pays only while the visits and the rectangles the
+    // clipped sprites meet add up to less than the sprites' own area: where
+    // rectangles overlap one another, the clipped draws would copy the same
+    // pixels again ("composeFrame 1000_8_big / whole draws": 1.05 with this test,
+    // 2.1 without). The visits alone are known first and bound the count below.
+    const int64_t visits = static_cast<int64_t>(clipped * scratch.damage.size());
+    if (visits >= area / kVisitPixels) return false;
+    int64_t covered = visits * kVisitPixels;
     for (uint32_t i = 0; i < list.count && covered < area; ++i) {
         const SpriteData* s = at(list, i);
         if (!s->DrawPending || s->DrawWhole || !s->Visible) continue;
