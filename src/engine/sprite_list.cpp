@@ -13,13 +13,18 @@
 // from the surface's picture cache and, when it has a group, in its collision
 // tracker.
 // Attaches the sprite; when the list cannot grow, the sprite ends up attached nowhere.
+// The new surface's reference is taken before the old surface's goes, so that a
+// sprite the caller holds no reference on of its own is not freed on the way.
 void attachSprite(SurfaceData* surface, SpriteData* sprite) {
     if (sprite->Surface == surface) return;
+    host::TARNLockObject(sprite->HostObject);
     if (sprite->Surface != nullptr) detachSprite(sprite->Surface, sprite);
-    if (!surface->Sprites.append(sprite)) return;
+    if (!surface->Sprites.append(sprite)) {
+        host::TARNUnlockObject(sprite->HostObject);
+        return;
+    }
     sprite->Surface = surface;
     reorderSprite(surface, sprite);
-    host::TARNLockObject(sprite->HostObject);
     // Nothing of the sprite is in this surface's ScreenBuffer yet, whatever its
     // flags say from an earlier surface: the next composition draws it.
     sprite->NeedsRedraw = 1;

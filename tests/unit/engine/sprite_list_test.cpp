@@ -97,6 +97,25 @@ TEST_F(SpriteListTest, AttachToTheSameSurfaceChangesNothingAndToAnotherMovesEver
     EXPECT_EQ(screenPixel(15, 15), pictures::kRed);
 }
 
+// A host may hand over a sprite it holds no reference on (only its surface
+// does): moving it keeps it alive, with the new surface's reference alone.
+TEST_F(SpriteListTest, AttachMovesASpriteOnlyItsSurfaceHolds) {
+    makeScene();
+    standin::HostObject object =
+        host.call<standin::HostObject>(control, "NewSprite", makePicture(8, 8, pictures::kRed), 4, 4);
+    ASSERT_NE(object, nullptr);
+    host.unlock(object);
+    ASSERT_EQ(host.refCount(object), 1);
+    SpriteData* s = spriteData(object);
+    makeScene(100, 60);
+    host.call(control, "Attach", object);
+    EXPECT_EQ(host.refCount(object), 1);
+    EXPECT_EQ(s->Surface, surface);
+    EXPECT_EQ(order(), (std::vector{s}));
+    frame();
+    EXPECT_EQ(screenPixel(6, 6), pictures::kRed);
+}
+
 TEST_F(SpriteListTest, SpritesShowingOnePictureShareOneCountedImage) {
     makeScene();
     standin::HostObject picture = makePicture(8, 8, pictures::kRed);
