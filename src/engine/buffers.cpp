@@ -61,8 +61,7 @@ void rebuildOnce(SurfaceData* surface) {
     delete surface->TileBuffer;
     surface->TileBuffer =
         raster->blankImage(s16(tilesAround(width) * kTileSize), s16(tilesAround(height) * kTileSize), depth);
-    delete surface->ScreenBuffer;
-    surface->ScreenBuffer = nullptr;
+    destroy(surface->ScreenBuffer);
     if (!drawn || hasPixels(surface->TileBuffer)) surface->ScreenBuffer = raster->blankImage(width, height, depth);
     if (drawn && !(hasPixels(surface->TileBuffer) && hasPixels(surface->ScreenBuffer))) {
         destroy(surface->ScreenBuffer);

@@ -240,6 +240,24 @@ namespace {
 // 1000_300_moving / whole draws": 1.0 with this cost, 3.6 without).
 constexpr int64_t kVisitPixels = 16;
 
+// A visible sprite's rectangle on the screen.
+struct ScreenRect {
+    int32_t x, y, w, h;
+};
+ScreenRect onScreen(const SurfaceData* surface, const SpriteData* sprite) {
+    // Visible, so within 32 bits of the screen.
+    return {static_cast<int32_t>(int64_t{sprite->X} - surface->ScrollX),
+            static_cast<int32_t>(int64_t{sprite->Y} - surface->ScrollY), spriteWidth(sprite), spriteHeight(sprite)};
+}
+
+// The part of the rectangle inside a damage rectangle; empty when left >= right
+// or top >= bottom.
+DamageRect inside(const DamageRect& d, const ScreenRect& r) {
+    return {std::max(r.x, d.left), std::max(r.y, d.top),
+            static_cast<int32_t>(std::min<int64_t>(int64_t{r.x} + r.w, d.right)),
+            static_cast<int32_t>(std::min<int64_t>(int64_t{r.y} + r.h, d.bottom))};
+}
+
 // Adds the part of a rectangle (surface coordinates) that lies on the screen.
 void addDamage(SurfaceData* surface, std::vector<DamageRect>& damage, int64_t x, int64_t y, int64_t w, int64_t h) {
     const OffscreenImage* screen = surface->ScreenBuffer;
@@ -295,12 +313,10 @@ bool gatherDamage(SurfaceData* surface) {
     for (uint32_t i = 0; i < list.count && covered < area; ++i) {
         const SpriteData* s = at(list, i);
         if (!s->DrawPending || s->DrawWhole || !s->Visible) continue;
-        const int64_t x = int64_t{s->X} - surface->ScrollX, y = int64_t{s->Y} - surface->ScrollY;
-        const int32_t w = spriteWidth(s), h = spriteHeight(s);
+        const ScreenRect r = onScreen(surface, s);
         for (const DamageRect& d : scratch.damage) {
-            const int64_t across = std::min<int64_t>(x + w, d.right) - std::max<int64_t>(x, d.left);
-            const int64_t down = std::min<int64_t>(y + h, d.bottom) - std::max<int64_t>(y, d.top);
-            if (across > 0 && down > 0) covered += across * down;
+            const DamageRect c = inside(d, r);
+            if (c.left < c.right && c.top < c.bottom) covered += int64_t{c.right - c.left} * (c.bottom - c.top);
         }
     }
     return covered < area;
@@ -309,19 +325,12 @@ bool gatherDamage(SurfaceData* surface) {
 // Draws the visible sprite inside each damage rectangle and records its drawn
 // rectangle. Sets no cell: the damage's cells are set by its erases and draws.
 void drawWithinDamage(SurfaceData* surface, SpriteData* sprite) {
-    const int32_t w = spriteWidth(sprite);
-    const int32_t h = spriteHeight(sprite);
-    // Visible, so within 32 bits of the screen.
-    const auto sx = static_cast<int32_t>(int64_t{sprite->X} - surface->ScrollX);
-    const auto sy = static_cast<int32_t>(int64_t{sprite->Y} - surface->ScrollY);
+    const ScreenRect r = onScreen(surface, sprite);
     for (const DamageRect& d : sceneScratch().damage) {
-        const int32_t left = std::max(sx, d.left),
-                      right = static_cast<int32_t>(std::min<int64_t>(int64_t{sx} + w, d.right));
-        const int32_t top = std::max(sy, d.top),
-                      bottom = static_cast<int32_t>(std::min<int64_t>(int64_t{sy} + h, d.bottom));
-        if (left >= right || top >= bottom) continue;
-        surface->Raster->maskedCopy(sprite->CachedImage, left - sx, top - sy, right - left, bottom - top,
-                                    surface->ScreenBuffer, left, top);
+        const DamageRect c = inside(d, r);
+        if (c.left >= c.right || c.top >= c.bottom) continue;
+        surface->Raster->maskedCopy(sprite->CachedImage, c.left - r.x, c.top - r.y, c.right - c.left, c.bottom - c.top,
+                                    surface->ScreenBuffer, c.left, c.top);
     }
     recordDrawn(sprite);
 }

@@ -88,18 +88,7 @@ TEST_F(SceneRenderTest, IncrementalFramesEqualAFullRenderOfTheSameScene) {
         }
         for (Scene* scene : {&incremental, &full}) {
             if (scroll[0] != 0 || scroll[1] != 0) host.call(scene->control, "Scroll", scroll[0], scroll[1]);
-            for (const Change& c : changes) {
-                HostObject sprite = scene->sprites[c.sprite];
-                if (c.kind == 0) {
-                    host.setInteger(sprite, "X", host.getInteger(sprite, "X") + c.a);
-                    host.setInteger(sprite, "Y", host.getInteger(sprite, "Y") + c.b);
-                } else if (c.kind == 1) {
-                    host.setInteger(sprite, "ScreenX", c.a);
-                    host.setInteger(sprite, "ScreenY", c.b);
-                } else {
-                    host.setPicture(sprite, "Image", c.picture);
-                }
-            }
+            for (const Change& c : changes) changeSprite(scene->sprites[c.sprite], c.kind, c.a, c.b, c.picture);
         }
         host.call(incremental.control, "Update");
         host.setInteger(full.control, "Depth", 16);  // two rebuilds: everything is drawn anew

@@ -25,6 +25,19 @@ standin::HostObject HostFixture::own(standin::HostObject object) {
     return object;
 }
 
+void HostFixture::changeSprite(standin::HostObject sprite, int kind, int32_t a, int32_t b,
+                               standin::HostObject picture) {
+    if (kind == 0) {
+        host.setInteger(sprite, "X", host.getInteger(sprite, "X") + a);
+        host.setInteger(sprite, "Y", host.getInteger(sprite, "Y") + b);
+    } else if (kind == 1) {
+        host.setInteger(sprite, "ScreenX", a);
+        host.setInteger(sprite, "ScreenY", b);
+    } else {
+        host.setPicture(sprite, "Image", picture);
+    }
+}
+
 void HostFixture::disown(standin::HostObject object) {
     auto found = std::find(owned_.rbegin(), owned_.rend(), object);
     if (found != owned_.rend()) owned_.erase(std::next(found).base());

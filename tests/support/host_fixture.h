@@ -23,6 +23,10 @@ protected:
     // The window of a control made here (or by the host).
     standin::Window* windowOf(standin::HostObject control) const { return host.windowOf(control); }
 
+    // One change of a sprite as a program makes it: kind 0 moves it by (a, b),
+    // kind 1 puts it at screen position (a, b), kind 2 shows `picture`.
+    void changeSprite(standin::HostObject sprite, int kind, int32_t a, int32_t b, standin::HostObject picture);
+
     // Objects whose one reference the test hands to the fixture, dropped by closeAll.
     standin::HostObject own(standin::HostObject object);
     // Takes an object back from the fixture (the test drops its reference itself).

@@ -158,16 +158,8 @@ protected:
         int32_t a, b;
     };
     void applyChange(const Twin& twin, const SpriteChange& c, const std::vector<standin::HostObject>& pictureSet) {
-        const standin::HostObject sprite = twin.sprites[c.sprite];
-        if (c.kind == 0) {
-            host.setInteger(sprite, "X", host.getInteger(sprite, "X") + c.a);
-            host.setInteger(sprite, "Y", host.getInteger(sprite, "Y") + c.b);
-        } else if (c.kind == 1) {
-            host.setInteger(sprite, "ScreenX", c.a);
-            host.setInteger(sprite, "ScreenY", c.b);
-        } else {
-            host.setPicture(sprite, "Image", c.a < 4 ? pictureSet[static_cast<size_t>(c.a)] : nullptr);
-        }
+        const bool shown = c.kind == 2 && c.a < 4;
+        changeSprite(twin.sprites[c.sprite], c.kind, c.a, c.b, shown ? pictureSet[static_cast<size_t>(c.a)] : nullptr);
     }
     // Where the twins' ScreenBuffers, then their windows, first differ over
     // w x h; "" when they agree.
