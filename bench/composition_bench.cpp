@@ -16,6 +16,7 @@
 #include "engine/compose_frame.h"
 #include "engine/geometry.h"
 #include "engine/scene_index.h"
+#include "engine/scene_state.h"
 #include "raster/offscreen_image.h"
 #include "ratio_table.h"
 #include "sprite/sprite_data.h"
@@ -203,16 +204,17 @@ void registerCase(const ComposeCase& c) {
     // one erase per sprite; every sprite a frame draws drawn whole, none within
     // the damage alone.
     for (const auto& [variant, plain] :
-         {std::pair{"plain_walks", &SceneScratch::plainWalks}, std::pair{"whole_draws", &SceneScratch::plainDraws}}) {
+         {std::pair{"plain_walks", uint8_t{kPlainWalks}}, std::pair{"whole_draws", uint8_t{kPlainDraws}}}) {
         add(caseName(c, variant), [&c, plain](benchmark::State& state) {
             LibraryScene& s = libraryScene(c);
             useStandinHost(false);
-            sceneScratch().*plain = true;
+            setPlainPaths(s.surface, plain);
             for (auto _ : state) {
                 moveSprites(s);
                 composeFrame(s.surface);
             }
-            sceneScratch().*plain = false;
+            setPlainPaths(s.surface, 0);
+            rebuildBuffers(s.surface);
             useStandinHost();
         });
     }

@@ -8,6 +8,7 @@
 
 #include "engine/change_marking.h"
 #include "engine/geometry.h"
+#include "engine/scene_state.h"
 #include "host/host_routines.h"
 #include "host/records.h"
 #include "host/wrapping.h"
@@ -92,6 +93,7 @@ void rebuildOnce(SurfaceData* surface) {
     if (screen != nullptr && surface->TileBuffer != nullptr)
         raster->maskedCopy(surface->TileBuffer, surface->TileOriginX, surface->TileOriginY, screen->width,
                            screen->height, screen, 0, 0);
+    screenLaid(surface);
 
     for (uint32_t i = 0; i < surface->Sprites.count; ++i) {
         auto* sprite = static_cast<SpriteData*>(surface->Sprites[i]);
@@ -234,6 +236,7 @@ void repaintTile(SurfaceData* surface, int32_t column, int32_t row) {
     if (surface->FillingTiles) return;
     if (surface->TileBuffer == nullptr || surface->ScreenBuffer == nullptr) rebuildBuffers(surface);
     if (surface->TileBuffer == nullptr || surface->ScreenBuffer == nullptr) return;
+    followView(surface);
 
     const int64_t tx = int64_t{column} * kTileSize;
     const int64_t ty = int64_t{row} * kTileSize;

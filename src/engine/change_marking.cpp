@@ -6,6 +6,7 @@
 
 #include "engine/geometry.h"
 #include "engine/scene_index.h"
+#include "engine/scene_state.h"
 #include "raster/offscreen_image.h"
 
 namespace {
@@ -167,17 +168,24 @@ public:
         }
     }
 
+    // What became of the index of the sprites on screen.
+    OnScreenIndex onScreenIndex() const {
+        if (counts_.targets == 0) return OnScreenIndex::Empty;
+        if (state_ == State::Built) return OnScreenIndex::Built;
+        return state_ == State::Failed ? OnScreenIndex::Missing : OnScreenIndex::Unused;
+    }
+
 private:
     // Builds the index at its first use; false when the walks are to be plain.
     bool buildIndex() {
         if (state_ == State::Unbuilt) {
             state_ = State::Failed;
             SceneIndex& index = scratch_.index;
-            if (!scratch_.plainWalks && index.begin(counts_.targets)) {
+            if ((plainPaths(surface_) & kPlainWalks) == 0 && index.begin(counts_.targets)) {
                 for (uint32_t k = 0; k < list_.count; ++k) {
                     SpriteData* s = at(list_, k);
                     if (s->WasVisible && !s->ErasePending)
-                        index.add(s, s->DrawnX, s->DrawnY, s->DrawnWidth, s->DrawnHeight);
+                        index.add(s, k, s->DrawnX, s->DrawnY, s->DrawnWidth, s->DrawnHeight);
                 }
                 const OffscreenImage* screen = surface_->ScreenBuffer;
                 if (index.finish(surface_->ScrollX, surface_->ScrollY, screen->width, screen->height))
@@ -198,11 +206,12 @@ private:
 
 }  // namespace
 
-void markChanges(SurfaceData* surface) {
+OnScreenIndex markChanges(SurfaceData* surface) {
     const OffscreenImage* screen = surface->ScreenBuffer;
     ChangeWalks walks(surface, updateVisibility(surface, screen->width, screen->height));
     walks.uncover();
     walks.markDrawing();
+    return walks.onScreenIndex();
 }
 
 // The sprite is followed even when it is not in the list (then over the whole list).

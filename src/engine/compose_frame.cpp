@@ -13,6 +13,7 @@
 #include "engine/diagnostics.h"
 #include "engine/geometry.h"
 #include "engine/scene_index.h"
+#include "engine/scene_state.h"
 #include "host/host_routines.h"
 #include "raster/raster_services.h"
 
@@ -142,8 +143,8 @@ void eraseMarked(SurfaceData* surface) {
     SceneScratch& scratch = sceneScratch();
     const int32_t width = screen->width, height = screen->height;
     const int32_t words = (std::max(width, 0) + 63) / 64;  // 64-bit words per row
-    if (erased <= kUnionScreens * width * int64_t{height} || scratch.plainWalks || surface->Raster == nullptr ||
-        surface->TileBuffer == nullptr || words == 0 || height <= 0 ||
+    if (erased <= kUnionScreens * width * int64_t{height} || (plainPaths(surface) & kPlainWalks) != 0 ||
+        surface->Raster == nullptr || surface->TileBuffer == nullptr || words == 0 || height <= 0 ||
         !scratch.reserveCoverage(static_cast<size_t>(words) * height)) {
         eraseEach(surface);
         return;
@@ -223,21 +224,28 @@ void present(SurfaceData* surface) {
 
 // Draws clipped to the damage. A frame's damage is the union of the rectangles
 // it erases and of those of the sprites it draws whole: the new, moved or
-// changed ones, and those pending from before the frame (a scroll or a tile
-// repaint). Every other sprite it draws is unchanged and was on screen, marked
-// because it lies over an erase or over another marked sprite; outside the
-// damage its pixels, and those of every sprite above it, are on screen already,
-// so it is drawn only inside the damage. Drawing a sprite twice in a row where
-// two damage rectangles overlap gives the same pixels as once, and so does any
-// damage larger than the frame's, up to the whole screen, which is what whole
-// draws are. What it buys shows most in the Windows build, where copies cost
-// more: under Wine "moving_10_of_1000/update" takes 0.247 ms clipped, 0.298 ms
-// with whole draws; on Linux "composeFrame 1000_10_moving / whole draws" is 0.97.
+// changed ones, those pending from before the frame (a scroll or a tile
+// repaint), and those whose stacking forbids clipping. Every other sprite it
+// draws is unchanged and on screen, marked because it lies over an erase or
+// over another marked sprite. A whole draw puts such a sprite over every sprite
+// not drawn after it in this frame; outside the damage its pixels are on screen
+// already, so drawing it only inside the damage gives the same pixels exactly
+// when no sprite that is not drawn after it stands over it there. Two kinds of
+// sprite may: a later one in the list that this frame does not draw, and an
+// earlier one, which UnderEarlier tells of. Either makes the sprite drawn whole.
+//
+// UnderEarlier is kept by every whole draw: the sprite drawn has nothing earlier
+// over it any more, and it now stands over every sprite on screen that overlaps
+// it and is not drawn after it, of which those later in the list get the flag.
+// A change of the list's order sets it too (reorderSprite). Drawing a sprite
+// twice in a row where two damage rectangles overlap gives the same pixels as
+// once, and so does any damage larger than the frame's, up to the whole screen,
+// which is what whole draws are (bench rows "composeFrame ... / whole draws").
 namespace {
 
 // What one visit of a clipped sprite to a damage rectangle costs, in pixels
-// copied: each clipped sprite visits every rectangle ("composeFrame
-// 1000_300_moving / whole draws": 1.0 with this cost, 3.6 without).
+// copied: each clipped sprite visits every rectangle (bench row "composeFrame
+// 1000_300_moving / whole draws").
 constexpr int64_t kVisitPixels = 16;
 
 // A visible sprite's rectangle on the screen.
@@ -270,17 +278,54 @@ void addDamage(SurfaceData* surface, std::vector<DamageRect>& damage, int64_t x,
                       static_cast<int32_t>(bottom)});
 }
 
+// Calls visit(sprite, list position) for every sprite on screen (WasVisible, not
+// erased) whose drawn rectangle overlaps the sprite's current one: through the
+// walks' index when they built one, else through the list.
+template <class Visit>
+void forEachOnScreenOver(const SurfaceData* surface, OnScreenIndex index, const SpriteData* s, Visit&& visit) {
+    const int64_t x = s->X, y = s->Y;
+    const int32_t w = spriteWidth(s), h = spriteHeight(s);
+    if (index == OnScreenIndex::Built) {
+        sceneScratch().index.forEachNear(x, y, w, h, [&](const IndexedSprite& item) {
+            if (spansOverlap(x, w, item.x, item.width) && spansOverlap(y, h, item.y, item.height))
+                visit(item.sprite, item.order);
+        });
+        return;
+    }
+    const PointerArray& list = surface->Sprites;
+    for (uint32_t k = 0; k < list.count; ++k) {
+        SpriteData* other = at(list, k);
+        if (other->WasVisible && !other->ErasePending && spansOverlap(x, w, other->DrawnX, other->DrawnWidth) &&
+            spansOverlap(y, h, other->DrawnY, other->DrawnHeight))
+            visit(other, k);
+    }
+}
+
+// True when a sprite that this frame does not draw may stand over the sprite
+// at list position i on screen.
+bool coveredByUndrawn(const SurfaceData* surface, OnScreenIndex index, const SpriteData* s, uint32_t i) {
+    if (s->UnderEarlier) return true;
+    bool covered = false;
+    forEachOnScreenOver(surface, index, s, [&](const SpriteData* other, uint32_t k) {
+        if (k > i && !other->DrawPending) covered = true;
+    });
+    return covered;
+}
+
 // After the marking, before the erase: sets DrawWhole on the sprites drawn whole
 // and gathers the damage. False when the marked sprites are all to be drawn whole.
-bool gatherDamage(SurfaceData* surface) {
+bool gatherDamage(SurfaceData* surface, OnScreenIndex index) {
     const PointerArray& list = surface->Sprites;
     SceneScratch& scratch = sceneScratch();
-    if (scratch.plainDraws || !scratch.reserveDamage(size_t{2} * list.count)) return false;
+    const bool known = stackingKnown(surface);
+    if (!known || !scratch.reserveDamage(size_t{2} * list.count)) return false;
     uint64_t clipped = 0;
     int64_t area = 0;  // of the visible sprites to be drawn clipped
     for (uint32_t i = 0; i < list.count; ++i) {
         SpriteData* s = at(list, i);
-        if (s->DrawPending && (!s->WasVisible || s->ErasePending)) s->DrawWhole = 1;
+        if (s->DrawPending && !s->DrawWhole &&
+            (!s->WasVisible || s->ErasePending || (s->Visible && coveredByUndrawn(surface, index, s, i))))
+            s->DrawWhole = 1;
         const int32_t w = spriteWidth(s), h = spriteHeight(s);
         if (s->DrawPending && !s->DrawWhole) {
             ++clipped;
@@ -305,8 +350,8 @@ bool gatherDamage(SurfaceData* surface) {
     // Drawing within the damage pays only while the visits and the rectangles the
     // clipped sprites meet add up to less than the sprites' own area: where
     // rectangles overlap one another, the clipped draws would copy the same
-    // pixels again ("composeFrame 1000_8_big / whole draws": 1.05 with this test,
-    // 2.1 without). The visits alone are known first and bound the count below.
+    // pixels again (bench row "composeFrame 1000_8_big / whole draws"). The
+    // visits alone are known first and bound the count below.
     const int64_t visits = static_cast<int64_t>(clipped * scratch.damage.size());
     if (visits >= area / kVisitPixels) return false;
     int64_t covered = visits * kVisitPixels;
@@ -320,6 +365,25 @@ bool gatherDamage(SurfaceData* surface) {
         }
     }
     return covered < area;
+}
+
+// Keeps UnderEarlier for the draws decided: see above. Not kept while whole
+// draws are forced, which stops the stacking being tracked.
+void trackStacking(SurfaceData* surface, OnScreenIndex index, bool clip) {
+    if ((plainPaths(surface) & kPlainDraws) != 0) {
+        stackingLost(surface);
+        return;
+    }
+    const PointerArray& list = surface->Sprites;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        SpriteData* s = at(list, i);
+        if (!s->DrawPending || !s->Visible || (clip && !s->DrawWhole)) continue;
+        s->UnderEarlier = 0;
+        if (index == OnScreenIndex::Empty) continue;
+        forEachOnScreenOver(surface, index, s, [i](SpriteData* other, uint32_t k) {
+            if (k > i && !other->DrawPending) other->UnderEarlier = 1;
+        });
+    }
 }
 
 // Draws the visible sprite inside each damage rectangle and records its drawn
@@ -343,12 +407,14 @@ void composeFrame(SurfaceData* surface) {
     if (screen == nullptr || surface->TileBuffer == nullptr || surface->Raster == nullptr) return;
     const PointerArray& list = surface->Sprites;
 
+    followView(surface);
     for (uint32_t i = 0; i < list.count; ++i) at(list, i)->DrawWhole = at(list, i)->DrawPending;
-    markChanges(surface);
+    const OnScreenIndex index = markChanges(surface);
     const bool diagnosed = diagnostics::active();
     if (diagnosed) [[unlikely]]
         diagnostics::beforeErase(surface);
-    const bool clip = gatherDamage(surface);
+    const bool clip = gatherDamage(surface, index);
+    trackStacking(surface, index, clip);
     eraseMarked(surface);
     for (uint32_t i = 0; i < list.count; ++i) {
         SpriteData* s = at(list, i);

@@ -18,6 +18,11 @@ constexpr int64_t cellIndex(int64_t v, int64_t n) {
     return v > 0 ? v / n : (v + 1) / n - 1;
 }
 
+// v / n rounded toward minus infinity (n > 0).
+constexpr int64_t floorDiv(int64_t v, int64_t n) {
+    return v >= 0 ? v / n : -((-v + n - 1) / n);
+}
+
 // The tiles across a TileBuffer side for a screen side of `length`: those
 // covering it and one more on each side.
 constexpr int32_t tilesAround(int32_t length) {

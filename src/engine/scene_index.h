@@ -22,13 +22,15 @@
 
 #include "sprite/sprite_data.h"
 
-// One sprite's rectangle as the index holds it, with its Priority.
+// One sprite's rectangle as the index holds it, with its Priority and its
+// position in the sprite list.
 struct IndexedSprite {
     int32_t x;
     int32_t y;
     int32_t width;
     int32_t height;
     int32_t priority;
+    uint32_t order;
     SpriteData* sprite;
 };
 
@@ -38,8 +40,8 @@ public:
     // storage cannot be had (the index is then unusable until the next begin).
     bool begin(uint32_t capacity) noexcept;
     // Adds an item; at most `capacity` of them since begin.
-    void add(SpriteData* sprite, int32_t x, int32_t y, int32_t width, int32_t height) noexcept {
-        items_.push_back({x, y, width, height, sprite->Priority, sprite});
+    void add(SpriteData* sprite, uint32_t order, int32_t x, int32_t y, int32_t width, int32_t height) noexcept {
+        items_.push_back({x, y, width, height, sprite->Priority, order, sprite});
     }
     // Lays out the buckets over the items; the view (surface coordinates) bounds
     // the grid. False when storage ran out: the index must not be queried then.
@@ -101,10 +103,6 @@ struct SceneScratch {
     SceneIndex index;
     std::vector<uint64_t> coverage;  // all zero between uses
     std::vector<DamageRect> damage;  // the composition's erased and wholly drawn rectangles
-    // When set, the walks take the plain way through the whole list (for tests).
-    bool plainWalks = false;
-    // When set, every sprite a composition draws is drawn whole (the plain twin).
-    bool plainDraws = false;
 
     // At least n words of zeros in `coverage`; false when they cannot be had.
     bool reserveCoverage(size_t n) noexcept;

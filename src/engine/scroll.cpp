@@ -7,25 +7,70 @@
 #include "engine/buffers.h"
 #include "engine/change_marking.h"
 #include "engine/geometry.h"
+#include "engine/scene_state.h"
 #include "host/wrapping.h"
 #include "raster/raster_services.h"
 
-// scrollBuffers: moves the view by shifting the TileBuffer and ScreenBuffer in
-// place, painting only the tiles and the screen strip that come into view.
 namespace {
+
+// True when the tile grid lines up with the TileBuffer along one axis: the
+// surface position of its first pixel is a multiple of a tile. It does unless
+// the program wrote the scroll position directly.
+bool gridLinesUp(const SurfaceData* surface, bool horizontal) {
+    const int64_t first = horizontal ? int64_t{surface->ScrollX} - surface->TileOriginX
+                                     : int64_t{surface->ScrollY} - surface->TileOriginY;
+    return first % kTileSize == 0;
+}
+
+// Paints the tiles of the strip, one tile wide, that a shift of the TileBuffer
+// brought in at its leading (first) or trailing edge. On the grid that is one
+// column or row of tiles, passed as the rectangle whose tiles are exactly it (at
+// the leading edge that takes the tile before tile 0 as well, as cellIndex counts
+// 0). Off the grid the strip touches two columns or rows, and both are painted,
+// so that none of it keeps what the shift left there.
+void paintStrip(SurfaceData* surface, bool horizontal, bool leading) {
+    const OffscreenImage* tiles = surface->TileBuffer;
+    const int32_t across = horizontal ? tiles->width : tiles->height;
+    if (gridLinesUp(surface, horizontal)) {
+        const int32_t at = leading ? 0 : across - (kTileSize - 1);
+        const int32_t length = leading ? 1 : 0;
+        if (horizontal)
+            fillTiles(surface, at, 0, length, tiles->height);
+        else
+            fillTiles(surface, 0, at, tiles->width, length);
+        return;
+    }
+    const int64_t start = (horizontal ? int64_t{surface->ScrollX} - surface->TileOriginX
+                                      : int64_t{surface->ScrollY} - surface->TileOriginY) +
+                          (leading ? 0 : across - kTileSize);
+    const auto first = static_cast<int32_t>(floorDiv(start, kTileSize));
+    const auto last = static_cast<int32_t>(floorDiv(start + kTileSize - 1, kTileSize));
+    const int64_t other = horizontal ? int64_t{surface->ScrollY} - surface->TileOriginY
+                                     : int64_t{surface->ScrollX} - surface->TileOriginX;
+    const int32_t otherLength = horizontal ? tiles->height : tiles->width;
+    const auto otherFirst = static_cast<int32_t>(cellIndex(other, kTileSize));
+    const auto otherLast = static_cast<int32_t>(cellIndex(other + otherLength, kTileSize));
+    if (horizontal)
+        fillTileRange(surface, first, last, otherFirst, otherLast);
+    else
+        fillTileRange(surface, otherFirst, otherLast, first, last);
+}
 
 // Moves one tile origin by delta and keeps it within 0 to 128: each time it
 // leaves that range the TileBuffer shifts by a tile and the column or row that
-// comes in is painted. When more tiles would come in than the TileBuffer holds,
-// the origin lands where the shifts would leave it and the whole TileBuffer is
-// painted once instead.
+// comes in is painted, raising its PaintTile events. Without a PaintTile handler
+// nothing sees the steps: when more tiles would come in than the TileBuffer
+// holds, the origin lands where the steps would leave it and the whole
+// TileBuffer is laid once, with the same pixels (bench row "Scroll far / one tile
+// at a time").
 void moveTileOrigin(SurfaceData* surface, int32_t& origin, int64_t delta, bool horizontal) {
     int64_t moved = int64_t{origin} + delta;
     int64_t steps = 0;
     if (moved < 0) steps = (-moved + kTileSize - 1) / kTileSize;
     if (moved > 2 * kTileSize) steps = -((moved - 2 * kTileSize + kTileSize - 1) / kTileSize);
     const int64_t across = horizontal ? surface->TileBuffer->width : surface->TileBuffer->height;
-    if (std::llabs(steps) > across / kTileSize) {
+    if (std::llabs(steps) > across / kTileSize && (plainPaths(surface) & kPlainStrip) == 0 &&
+        surfaceEventHandler(surface->Control, SurfaceEvent::PaintTile) == nullptr) {
         origin = static_cast<int32_t>(moved + steps * kTileSize);
         fillTileBuffer(surface);
         return;
@@ -41,21 +86,7 @@ void moveTileOrigin(SurfaceData* surface, int32_t& origin, int64_t delta, bool h
             tiles->shift(0, shift);
         }
         origin += shift;
-        // The strip that came in is kTileSize wide; when the tile grid does not
-        // line up with the TileBuffer (a scroll position set directly) it
-        // touches two columns or rows of tiles, and both are painted.
-        constexpr int32_t kStrip = kTileSize - 1;  // fillTiles paints up to the pixel past its rectangle
-        if (horizontal) {
-            if (steps > 0)
-                fillTiles(surface, 0, 0, kStrip, tiles->height);
-            else
-                fillTiles(surface, tiles->width - kTileSize, 0, kStrip, tiles->height);
-        } else {
-            if (steps > 0)
-                fillTiles(surface, 0, 0, tiles->width, kStrip);
-            else
-                fillTiles(surface, 0, tiles->height - kTileSize, tiles->width, kStrip);
-        }
+        paintStrip(surface, horizontal, steps > 0);
     }
 }
 
@@ -90,6 +121,7 @@ void scrollBuffers(SurfaceData* surface, int32_t dx, int32_t dy) {
     if (surface->FillingTiles) return;
     if (surface->TileBuffer == nullptr) rebuildBuffers(surface);
     if (surface->TileBuffer == nullptr) return;
+    followView(surface);
 
     const int32_t oldScrollX = surface->ScrollX;
     const int32_t oldScrollY = surface->ScrollY;
@@ -117,5 +149,6 @@ void scrollBuffers(SurfaceData* surface, int32_t dx, int32_t dy) {
                 markForDraw(surface, s);
         }
     }
+    viewShifted(surface);
     if (surface->RebuildDeferred) rebuildBuffers(surface);
 }

@@ -7,6 +7,7 @@
 #include "engine/geometry.h"
 #include "engine/picture_cache.h"
 #include "engine/scene_index.h"
+#include "engine/scene_state.h"
 #include "host/host_routines.h"
 
 // attachSprite: puts a sprite on a surface, in priority order, with its image
@@ -39,6 +40,7 @@ void attachSprite(SurfaceData* surface, SpriteData* sprite) {
 // scene walks' scratch storage goes with its last sprite.
 void detachSprite(SurfaceData* surface, SpriteData* sprite) {
     if (surface->ScreenBuffer != nullptr && surface->TileBuffer != nullptr && !surface->Closed) {
+        followView(surface);
         eraseSprite(surface, sprite);
         // Between compositions Visible tells which sprites are in the ScreenBuffer
         // (WasVisible lags one composition behind); both are taken, so that a
@@ -68,13 +70,16 @@ void detachSprite(SurfaceData* surface, SpriteData* sprite) {
 
 // reorderSprite: restores ascending Priority after one sprite's priority changed.
 // Moves the sprite by neighbour exchanges, passing only strictly greater (toward
-// the front) or strictly smaller (toward the end) priorities.
+// the front) or strictly smaller (toward the end) priorities. A move changes the
+// list order of pairs without touching the screen: the sprite and every sprite
+// whose drawn rectangle overlaps its own may then stand under an earlier one.
 void reorderSprite(SurfaceData* surface, SpriteData* sprite) {
     PointerArray& list = surface->Sprites;
     uint32_t i = list.count;
     while (i > 0 && list.items[i - 1] != sprite) --i;
     if (i == 0) return;
     --i;
+    const uint32_t from = i;
     const int32_t p = sprite->Priority;
     auto priorityAt = [&](uint32_t k) { return static_cast<SpriteData*>(list.items[k])->Priority; };
     while (i > 0 && p < priorityAt(i - 1)) {
@@ -84,5 +89,11 @@ void reorderSprite(SurfaceData* surface, SpriteData* sprite) {
     while (i + 1 < list.count && p > priorityAt(i + 1)) {
         list.items[i] = list.items[i + 1];
         list.items[++i] = sprite;
+    }
+    if (i == from) return;
+    sprite->UnderEarlier = 1;
+    for (uint32_t k = 0; k < list.count; ++k) {
+        auto* other = static_cast<SpriteData*>(list.items[k]);
+        if (drawnRectsOverlap(sprite, other)) other->UnderEarlier = 1;
     }
 }

@@ -30,7 +30,7 @@ struct SpriteData {
     uint8_t DrawPending;          // byte 52
     uint8_t FollowPending;        // byte 53: marked for drawing, overlaps not yet followed; 0 between markings
     uint8_t DrawWhole;            // byte 54: drawn whole, not only inside the damage; 0 between compositions
-    uint8_t unused;               // byte 55
+    uint8_t UnderEarlier;         // byte 55: a sprite earlier in the list may stand over it on screen
 };
 
 #if UINTPTR_MAX == 0xFFFFFFFFu

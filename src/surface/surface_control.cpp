@@ -10,6 +10,7 @@
 #include "engine/collision_tracker.h"
 #include "engine/diagnostics.h"
 #include "engine/picture_cache.h"
+#include "engine/scene_state.h"
 #include "host/host_routines.h"
 #include "host/records.h"
 #include "host/wrapping.h"
@@ -107,6 +108,7 @@ extern "C" void surfaceCloseHook(HostObject control) noexcept {
     releasePictureCache(surface);
     surface->Sprites.release();
     diagnostics::releaseSurface(surface);
+    releaseSceneState(surface);
 }
 
 // The Depth setter: any value maps to one of the supported depths 0, 8, 16, 32.

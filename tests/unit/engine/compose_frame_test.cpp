@@ -190,7 +190,7 @@ TEST_F(ComposeTest, DrawsClippedToTheDamageGiveThePixelsOfWholeDraws) {
     constexpr int32_t kWidth = 400, kHeight = 260;
     const std::vector<HostObject> pictureSet = twinPictures();
     Twin sides[2];
-    makeTwins(sides, kWidth, kHeight);
+    makeTwins(sides, kWidth, kHeight, kPlainDraws);
     std::mt19937 random(20270105);
     const auto pick = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
     constexpr int kSprites = 150;
@@ -218,13 +218,11 @@ TEST_F(ComposeTest, DrawsClippedToTheDamageGiveThePixelsOfWholeDraws) {
         }
         for (int s = 0; s < 2; ++s) {
             Twin& side = sides[s];
-            sceneScratch().plainDraws = s == 0;
             if (scroll[0] != 0 || scroll[1] != 0) host.call(side.control, "Scroll", scroll[0], scroll[1]);
             if (repaintColumn >= 0) host.call(side.control, "PaintTile", repaintColumn, repaintRow);
             for (const SpriteChange& c : changes) applyChange(side, c, pictureSet);
             checkSize(side.surface);
             composeFrame(side.surface);
-            sceneScratch().plainDraws = false;
         }
         ASSERT_EQ(firstTwinDifference(sides, kWidth, kHeight), "") << "frame " << frame;
     }

@@ -16,6 +16,7 @@
 #include "engine/change_marking.h"
 #include "engine/compose_frame.h"
 #include "engine/geometry.h"
+#include "engine/scene_state.h"
 #include "pictures.h"
 #include "raster/offscreen_image.h"
 #include "sprite/sprite_data.h"
@@ -131,8 +132,9 @@ protected:
         SurfaceData* surface;
         std::vector<standin::HostObject> sprites;
     };
-    // Both twins: w x h at Depth 32 over one checker backdrop.
-    void makeTwins(Twin (&twins)[2], int32_t w, int32_t h) {
+    // Both twins: w x h at Depth 32 over one checker backdrop; the first takes
+    // the plain paths given (PlainPath bits).
+    void makeTwins(Twin (&twins)[2], int32_t w, int32_t h, uint8_t firstPlain) {
         const standin::HostObject backdrop = own(pictures::checker(48, 40, 8, 0x806040, 0x204080));
         for (Twin& twin : twins) {
             twin.control = makeSurface(w, h);
@@ -140,6 +142,7 @@ protected:
             host.setInteger(twin.control, "Depth", 32);
             host.setPicture(twin.control, "Backdrop", backdrop);
         }
+        setPlainPaths(twins[0].surface, firstPlain);
     }
     // The twins' pictures: masked with holes, a frame, a checker with white, a bar.
     std::vector<standin::HostObject> twinPictures() {

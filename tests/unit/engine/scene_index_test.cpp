@@ -20,6 +20,7 @@
 #include "engine/compose_frame.h"
 #include "engine/geometry.h"
 #include "engine/scene_index.h"
+#include "engine/scene_state.h"
 #include "raster/offscreen_image.h"
 #include "reference/plain_marking.h"
 #include "scene_fixture.h"
@@ -64,6 +65,7 @@ public:
     ~TwinScene() {
         plain_.Sprites.release();
         indexed_.Sprites.release();
+        releaseSceneState(&indexed_);
     }
 
     SurfaceData* plain() { return &plain_; }
@@ -159,13 +161,6 @@ private:
 
 constexpr uint32_t kCounts[] = {0, 1, 2, 5, 17, 60, 150, 400};
 
-// Runs the library's walks the plain way for the span of a test.
-class PlainWalks {
-public:
-    explicit PlainWalks(bool on) { sceneScratch().plainWalks = on; }
-    ~PlainWalks() { sceneScratch().plainWalks = false; }
-};
-
 TEST(SceneIndexTest, EveryOverlappingItemIsVisited) {
     std::mt19937 random(11);
     const auto pick = [&](int32_t low, int32_t high) {
@@ -188,8 +183,9 @@ TEST(SceneIndexTest, EveryOverlappingItemIsVisited) {
         for (size_t k = 0; k < n; ++k) {
             rect(rects[k].data());
             for (int64_t& v : rects[k]) v = std::clamp<int64_t>(v, INT32_MIN, INT32_MAX);
-            index.add(&sprites[k], static_cast<int32_t>(rects[k][0]), static_cast<int32_t>(rects[k][1]),
-                      static_cast<int32_t>(rects[k][2]), static_cast<int32_t>(rects[k][3]));
+            index.add(&sprites[k], static_cast<uint32_t>(k), static_cast<int32_t>(rects[k][0]),
+                      static_cast<int32_t>(rects[k][1]), static_cast<int32_t>(rects[k][2]),
+                      static_cast<int32_t>(rects[k][3]));
         }
         ASSERT_TRUE(index.finish(0, 0, 300, 200));
         for (int query = 0; query < 200; ++query) {
@@ -213,9 +209,9 @@ TEST(SceneIndexTest, EveryOverlappingItemIsVisited) {
 
 TEST(SceneIndexTest, CompositionMarkingEqualsThePlainWalks) {
     for (const bool plainWalks : {false, true}) {
-        PlainWalks mode(plainWalks);
         for (uint32_t seed = 1; seed <= 300; ++seed) {
             TwinScene scene(seed, kCounts[seed % std::size(kCounts)]);
+            setPlainPaths(scene.indexed(), plainWalks ? kPlainWalks : 0);
             reference::plainMarkChanges(scene.plain());
             markChanges(scene.indexed());
             const std::string difference = scene.firstDifference();
@@ -226,9 +222,9 @@ TEST(SceneIndexTest, CompositionMarkingEqualsThePlainWalks) {
 
 TEST(SceneIndexTest, MarkForDrawEqualsThePlainRecursion) {
     for (const bool plainWalks : {false, true}) {
-        PlainWalks mode(plainWalks);
         for (uint32_t seed = 1; seed <= 300; ++seed) {
             TwinScene scene(seed, kCounts[seed % std::size(kCounts)]);
+            setPlainPaths(scene.indexed(), plainWalks ? kPlainWalks : 0);
             // Several calls in a row, as scrolling and tile repaints make them.
             const int calls = scene.size() == 0 ? 0 : scene.pick(1, 6);
             for (int call = 0; call < calls; ++call) {
@@ -280,7 +276,7 @@ TEST_F(FastCompositionTest, ComposesThePixelsOfThePlainWalksAndErases) {
     constexpr int32_t kWidth = 520, kHeight = 300;
     const std::vector<HostObject> pictureSet = twinPictures();
     Twin sides[2];
-    makeTwins(sides, kWidth, kHeight);
+    makeTwins(sides, kWidth, kHeight, kPlainWalks);
     std::mt19937 random(20261222);
     const auto pick = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
     for (int k = 0; k < 120; ++k) {
@@ -311,7 +307,6 @@ TEST_F(FastCompositionTest, ComposesThePixelsOfThePlainWalksAndErases) {
         }
         for (int s = 0; s < 2; ++s) {
             Twin& side = sides[s];
-            PlainWalks mode(s == 0);
             if (scroll[0] != 0 || scroll[1] != 0) host.call(side.control, "Scroll", scroll[0], scroll[1]);
             for (const SpriteChange& c : changes) applyChange(side, c, pictureSet);
             checkSize(side.surface);
@@ -357,7 +352,6 @@ TEST_F(FastCompositionTest, APileOfErasesOverSeveralScreensComposesThePixelsOfOn
         std::vector<int32_t> steps;
         for (size_t k = 0; k < 2 * sprites[0].size(); ++k) steps.push_back(pick(9) - 4);
         for (int s = 0; s < 2; ++s) {
-            PlainWalks mode(s == 0);
             for (size_t k = 0; k < sprites[s].size(); ++k) {
                 host.setInteger(sprites[s][k], "X", host.getInteger(sprites[s][k], "X") + steps[2 * k]);
                 host.setInteger(sprites[s][k], "Y", host.getInteger(sprites[s][k], "Y") + steps[2 * k + 1]);
@@ -381,8 +375,8 @@ TEST_F(FastCompositionTest, APileOfErasesOverSeveralScreensComposesThePixelsOfOn
 // of higher priority is drawn under it, not over it.
 TEST_F(FastCompositionTest, ASpriteMarkedBeforeTheFrameThatMovesUnderAHigherOneStaysUnderIt) {
     for (const bool plainWalks : {false, true}) {
-        PlainWalks mode(plainWalks);
         makeScene();
+        setPlainPaths(surface, plainWalks ? kPlainWalks : 0);
         SpriteData* low = newSprite(10, 10, 20, 20, 0x0000C0);
         SpriteData* high = newSprite(70, 10, 20, 20, 0x00C000);  // outside tile (0, 0)
         frame();

@@ -69,16 +69,118 @@ TEST_F(ScrollTest, ScrollByNothingDoesNothing) {
     EXPECT_EQ(surface->ScrollX, 0);
 }
 
-TEST_F(ScrollTest, AScrollFarBeyondTheTileBufferPaintsItOnceAndKeepsTheBackground) {
-    makeScene();
-    logTiles();
-    frame();
-    tileEvents.clear();
-    host.call(control, "Scroll", 100000, 0);
-    EXPECT_EQ(surface->ScrollX, 100000);
-    EXPECT_EQ(surface->TileOriginX, 96);  // where 64-pixel steps from 100064 stop
-    EXPECT_EQ(tileEvents.size(), 35u);
-    EXPECT_TRUE(screenAll(0, 0, 200, 100, kGround));
+// The PaintTile events of a sequence of scrolls as the plain steps raise them:
+// the tile origin kept within 0 to 128 one tile at a time, each step painting
+// the tiles that its strip's rectangle touches, row by row, left to right. A
+// model apart from the library, for a TileBuffer of tilesWide x tilesHigh tiles
+// whose grid lines up with it.
+std::vector<TileEvent> plainScrollEvents(int32_t tilesWide, int32_t tilesHigh,
+                                         const std::vector<std::pair<int32_t, int32_t>>& scrolls) {
+    const int64_t width = int64_t{tilesWide} * 64, height = int64_t{tilesHigh} * 64;
+    int64_t scrollX = 0, scrollY = 0, originX = 64, originY = 64;
+    std::vector<TileEvent> events;
+    const auto index = [](int64_t v) { return v > 0 ? v / 64 : (v + 1) / 64 - 1; };
+    const auto fill = [&](int64_t x, int64_t y, int64_t w, int64_t h) {
+        const int64_t sx = x + scrollX - originX, sy = y + scrollY - originY;
+        for (int64_t row = index(sy); row <= index(sy + h); ++row)
+            for (int64_t column = index(sx); column <= index(sx + w); ++column)
+                events.push_back({static_cast<int32_t>(column), static_cast<int32_t>(row)});
+    };
+    for (const auto& [dx, dy] : scrolls) {
+        scrollX += dx;
+        originX += dx;
+        while (originX < 0) {
+            originX += 64;
+            fill(0, 0, 1, height);
+        }
+        while (originX > 128) {
+            originX -= 64;
+            fill(width - 63, 0, 0, height);
+        }
+        scrollY += dy;
+        originY += dy;
+        while (originY < 0) {
+            originY += 64;
+            fill(0, 0, width, 1);
+        }
+        while (originY > 128) {
+            originY -= 64;
+            fill(0, height - 63, width, 0);
+        }
+    }
+    return events;
+}
+
+// On a 200 x 100 surface (a TileBuffer of 6 x 4 tiles): after the first scrolls,
+// the events of the last one, as the plain steps raise them. Long scrolls step
+// a tile at a time too, and a strip whose edge lies on surface 0 takes only its
+// own tiles.
+TEST_F(ScrollTest, EveryScrollRaisesTheEventsOfTheStepsOneTileAtATime) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, int32_t>> before;
+        std::pair<int32_t, int32_t> last;
+        size_t events;
+        TileEvent first, final;
+    } cases[] = {
+        {"row 0 comes in at the bottom", {{0, -193}}, {0, 66}, 7, {-1, 0}, {5, 0}},
+        {"column 0 comes in at the right", {{-321, 0}}, {66, 0}, 5, {0, -1}, {0, 3}},
+        {"far, then 1000 right", {{6400, 6400}}, {1000, 0}, 80, {104, 98}, {119, 102}},
+        {"far, then 449 right", {{6400, 6400}}, {449, 0}, 40, {104, 98}, {111, 102}},
+        {"far, then 700 up", {{6400, 6400}}, {0, -700}, 63, {98, 97}, {104, 89}},
+    };
+    for (const Case& c : cases) {
+        makeScene();
+        logTiles();
+        checkSize(surface);
+        for (const auto& [dx, dy] : c.before) host.call(control, "Scroll", dx, dy);
+        tileEvents.clear();
+        host.call(control, "Scroll", c.last.first, c.last.second);
+        std::vector<std::pair<int32_t, int32_t>> all = c.before;
+        all.push_back(c.last);
+        const std::vector<TileEvent> before = plainScrollEvents(6, 4, c.before);
+        std::vector<TileEvent> expected = plainScrollEvents(6, 4, all);
+        expected.erase(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(before.size()));
+        EXPECT_EQ(tileEvents, expected) << c.name;
+        ASSERT_EQ(tileEvents.size(), c.events) << c.name;
+        EXPECT_EQ(tileEvents.front(), c.first) << c.name;
+        EXPECT_EQ(tileEvents.back(), c.final) << c.name;
+        closeAll();
+    }
+}
+
+// Without a PaintTile handler nothing sees the steps of a long scroll: the
+// TileBuffer is laid once, with the pixels the steps leave, on the grid and off it.
+TEST_F(ScrollTest, ALongScrollWithoutHandlerLaysTheTileBufferOnceWithThePixelsOfTheSteps) {
+    struct Case {
+        const char* name;
+        int32_t writtenX;  // a scroll position written directly first (off the grid)
+        int32_t dx, dy;
+    } cases[] = {
+        {"far right", 0, 100000, 0},
+        {"far up and left", 0, -7000, -3000},
+        {"off the grid", 37, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        standin::HostObject backdrop = own(pictures::checker(48, 40, 8, 0x806040, 0x204080));
+        SurfaceData* sides[2];
+        for (int k = 0; k < 2; ++k) {
+            makeScene();
+            host.setPicture(control, "Backdrop", backdrop);
+            setPlainPaths(surface, k == 0 ? kPlainStrip : 0);
+            frame();
+            host.setInteger(control, "ScrollX", c.writtenX);
+            host.call(control, "Scroll", c.dx, c.dy);
+            sides[k] = surface;
+        }
+        ASSERT_EQ(sides[0]->TileOriginX, sides[1]->TileOriginX) << c.name;
+        ASSERT_EQ(sides[0]->TileOriginY, sides[1]->TileOriginY) << c.name;
+        const OffscreenImage* tiles[2] = {sides[0]->TileBuffer, sides[1]->TileBuffer};
+        for (int32_t y = 0; y < tiles[0]->height; ++y)
+            for (int32_t x = 0; x < tiles[0]->width; ++x)
+                ASSERT_EQ(pixelOf(tiles[1], x, y), pixelOf(tiles[0], x, y)) << c.name << " at " << x << "," << y;
+        closeAll();
+    }
 }
 
 TEST_F(ScrollTest, ASpriteReachingPastTheEdgeThatComesIntoViewIsRedrawn) {
