@@ -43,6 +43,14 @@ struct Stats {
     uint64_t boxTested = 0, pixelTested = 0, events = 0;
 };
 
+// One sprite's part in a composition, as the marking left it: whether it is
+// erased (and where it was drawn) and whether it is drawn.
+struct PlainStep {
+    const SpriteData* sprite;
+    int32_t drawnX, drawnY, drawnWidth, drawnHeight;
+    bool erase, draw;
+};
+
 // One surface's diagnostics.
 struct Record {
     SurfaceData* surface = nullptr;
@@ -57,9 +65,15 @@ struct Record {
     uintptr_t picturesSeen = 0;
     bool overlayChosen = false;
     std::vector<uint8_t> row;
-    // The check's fresh composition, and whether it has reported.
-    OffscreenImage* fresh = nullptr;
-    bool reported = false;
+    // The check: the ScreenBuffer before this composition's erases, composed the
+    // plain way from the same marking; each sprite's decisions; what the window
+    // shows, read back; whether each comparison has reported.
+    OffscreenImage* plain = nullptr;
+    OffscreenImage* shown = nullptr;
+    std::vector<PlainStep> steps;
+    bool planned = false;
+    bool reportedScreen = false;
+    bool reportedWindow = false;
 };
 
 std::vector<Record*> gRecords;
@@ -110,7 +124,8 @@ Record* recordOf(SurfaceData* surface, bool make) {
 void forget(Record* record) {
     if (gLast == record) gLast = nullptr;
     delete record->overlay;
-    delete record->fresh;
+    delete record->plain;
+    delete record->shown;
     gRecords.erase(std::find(gRecords.begin(), gRecords.end(), record));
     delete record;
 }
@@ -253,41 +268,57 @@ void countAndOutline(Record& r, const OffscreenImage* screen) {
         }
 }
 
-// True where the specified marking lets the ScreenBuffer differ from a fresh
-// composition: two visible sprites of equal Priority cover the pixel. A moving
-// sprite is not followed by an equal-priority sprite that it newly overlaps, so
-// it covers that one even where the other stands later in the list.
-bool equalPriorityOverlap(const SurfaceData* surface, int32_t x, int32_t y) {
-    const PointerArray& list = surface->Sprites;
-    const SpriteData* previous = nullptr;
-    for (uint32_t i = 0; i < list.count; ++i) {
-        const auto* s = static_cast<const SpriteData*>(list[i]);
-        if (!s->Visible || s->CachedImage == nullptr) continue;
-        const int64_t sx = int64_t{s->X} - surface->ScrollX, sy = int64_t{s->Y} - surface->ScrollY;
-        if (x < sx || y < sy || x >= sx + spriteWidth(s) || y >= sy + spriteHeight(s)) continue;
-        if (previous != nullptr && previous->Priority == s->Priority) return true;
-        previous = s;
+// The reported pixel's value, its bytes read little-endian; at 32 bits the
+// byte that no colour uses is left out.
+uint32_t pixelAt(const OffscreenImage* image, int32_t x, int32_t y) {
+    uint32_t value = 0;
+    const auto bytes = static_cast<size_t>(image->bytesPerPixel());
+    std::memcpy(&value, image->row(y) + static_cast<size_t>(x) * bytes, std::min<size_t>(bytes, 3));
+    return value;
+}
+
+// The first pixel at which the images differ over width x height from (0, 0),
+// at 32 bits in the colour bytes alone; false when they agree. skip(x, y, value
+// of a) leaves a pixel out.
+template <class Skip>
+bool firstDifference(const OffscreenImage* a, const OffscreenImage* b, int32_t width, int32_t height, int32_t& x,
+                     int32_t& y, Skip&& skip) {
+    const auto bytes = static_cast<size_t>(a->bytesPerPixel());
+    const size_t rowBytes = static_cast<size_t>(width) * bytes;
+    for (y = 0; y < height; ++y) {
+        if (std::memcmp(a->row(y), b->row(y), rowBytes) == 0) continue;
+        for (x = 0; x < width; ++x)
+            if (pixelAt(a, x, y) != pixelAt(b, x, y) && !skip(x, y, pixelAt(a, x, y))) return true;
     }
     return false;
 }
 
-// The reported pixel's value, its bytes read little-endian.
-uint32_t pixelAt(const OffscreenImage* image, int32_t x, int32_t y) {
-    uint32_t value = 0;
-    const auto bytes = static_cast<size_t>(image->bytesPerPixel());
-    std::memcpy(&value, image->row(y) + static_cast<size_t>(x) * bytes, bytes);
-    return value;
+// A scratch image of the ScreenBuffer's size and depth, kept in `slot`; null
+// when it cannot be had.
+OffscreenImage* scratchLike(SurfaceData* surface, OffscreenImage*& slot, const OffscreenImage* screen) {
+    if (slot != nullptr && slot->width == screen->width && slot->height == screen->height &&
+        slot->depth == screen->depth)
+        return slot;
+    delete slot;
+    slot = surface->Raster->blankImage(static_cast<int16_t>(screen->width), static_cast<int16_t>(screen->height),
+                                       static_cast<int16_t>(screen->depth));
+    if (slot == nullptr || slot->bits == nullptr || slot->depth != screen->depth) {
+        delete slot;
+        slot = nullptr;
+    }
+    return slot;
 }
 
-void report(Record& r, const OffscreenImage* screen, int32_t x, int32_t y) {
+// Writes one check report: what differs, where, and the sprites whose current
+// rectangle holds the pixel.
+void report(Record& r, const char* what, const OffscreenImage* a, const char* otherName, const OffscreenImage* b,
+            int32_t x, int32_t y) {
     SurfaceData* surface = r.surface;
     char line[768] = "SpriteSurface check: ";
     appendBounds(line, sizeof line, surface);
-    const int digits = screen->bytesPerPixel() * 2;
-    append(line, sizeof line,
-           ": the ScreenBuffer differs from a fresh composition in cell %d,%d at pixel %d,%d "
-           "(%0*X, fresh %0*X); sprites there:",
-           x / kCellSize, y / kCellSize, x, y, digits, pixelAt(screen, x, y), digits, pixelAt(r.fresh, x, y));
+    const int digits = std::min(a->bytesPerPixel(), 3) * 2;
+    append(line, sizeof line, ": %s in cell %d,%d at pixel %d,%d (%0*X, %s %0*X); sprites there:", what, x / kCellSize,
+           y / kCellSize, x, y, digits, pixelAt(a, x, y), otherName, digits, pixelAt(b, x, y));
     const PointerArray& list = surface->Sprites;
     int listed = 0;
     for (uint32_t i = 0; i < list.count; ++i) {
@@ -303,46 +334,93 @@ void report(Record& r, const OffscreenImage* screen, int32_t x, int32_t y) {
     if (listed == 0) append(line, sizeof line, " none");
     append(line, sizeof line, "\n");
     emit(line);
-    r.reported = true;
 }
 
-// Composes the scene afresh into the record's scratch image and reports the
-// first pixel that differs from the ScreenBuffer (once per surface).
-void check(Record& r, const OffscreenImage* screen) {
+// Before the erase pass: the ScreenBuffer as it is and each sprite's decisions,
+// for the plain composition of the same frame.
+void planCheck(Record& r) {
     SurfaceData* surface = r.surface;
-    if (r.reported || screen->bits == nullptr || surface->TileBuffer == nullptr) return;
-    if (r.fresh == nullptr || r.fresh->width != screen->width || r.fresh->height != screen->height ||
-        r.fresh->depth != screen->depth) {
-        delete r.fresh;
-        r.fresh = surface->Raster->blankImage(static_cast<int16_t>(screen->width), static_cast<int16_t>(screen->height),
-                                              static_cast<int16_t>(screen->depth));
-        if (r.fresh == nullptr || r.fresh->bits == nullptr || r.fresh->depth != screen->depth) return;
-    }
-    RasterServices* raster = surface->Raster;
-    raster->maskedCopy(surface->TileBuffer, surface->TileOriginX, surface->TileOriginY, screen->width, screen->height,
-                       r.fresh, 0, 0);
+    const OffscreenImage* screen = surface->ScreenBuffer;
+    r.planned = false;
+    if (r.reportedScreen || screen->bits == nullptr) return;
+    OffscreenImage* plain = scratchLike(surface, r.plain, screen);
     const PointerArray& list = surface->Sprites;
+    if (plain == nullptr) return;
+    try {
+        if (r.steps.capacity() < list.count) r.steps.reserve(list.count);
+    } catch (...) {
+        return;
+    }
+    r.steps.clear();
     for (uint32_t i = 0; i < list.count; ++i) {
         const auto* s = static_cast<const SpriteData*>(list[i]);
-        if (!s->Visible || s->CachedImage == nullptr) continue;
+        r.steps.push_back({s, s->DrawnX, s->DrawnY, s->DrawnWidth, s->DrawnHeight, s->ErasePending != 0,
+                           s->DrawPending && s->Visible && s->CachedImage != nullptr});
+    }
+    surface->Raster->maskedCopy(screen, 0, 0, screen->width, screen->height, plain, 0, 0);
+    r.planned = true;
+}
+
+// After the draw pass: erases each sprite to be erased, then draws each sprite
+// to be drawn, whole, in list order, into the copy, and reports the first pixel
+// where the ScreenBuffer differs from it (once per surface).
+void checkScreen(Record& r) {
+    SurfaceData* surface = r.surface;
+    const OffscreenImage* screen = surface->ScreenBuffer;
+    if (!r.planned || r.reportedScreen) return;
+    r.planned = false;
+    RasterServices* raster = surface->Raster;
+    OffscreenImage* plain = r.plain;
+    for (const PlainStep& step : r.steps) {
+        if (!step.erase) continue;
+        const int64_t sx = int64_t{step.drawnX} - surface->ScrollX, sy = int64_t{step.drawnY} - surface->ScrollY;
+        if (!spanReaches(sx, step.drawnWidth, screen->width) || !spanReaches(sy, step.drawnHeight, screen->height))
+            continue;
+        const auto x = static_cast<int32_t>(sx), y = static_cast<int32_t>(sy);
+        raster->maskedCopy(surface->TileBuffer, x + surface->TileOriginX, y + surface->TileOriginY, step.drawnWidth,
+                           step.drawnHeight, plain, x, y);
+    }
+    for (const PlainStep& step : r.steps) {
+        const SpriteData* s = step.sprite;
+        if (!step.draw) continue;
         const int64_t sx = int64_t{s->X} - surface->ScrollX, sy = int64_t{s->Y} - surface->ScrollY;
         if (!fits32(sx) || !fits32(sy)) continue;
-        raster->maskedCopy(s->CachedImage, 0, 0, spriteWidth(s), spriteHeight(s), r.fresh, static_cast<int32_t>(sx),
+        raster->maskedCopy(s->CachedImage, 0, 0, spriteWidth(s), spriteHeight(s), plain, static_cast<int32_t>(sx),
                            static_cast<int32_t>(sy));
     }
-    const auto bytes = static_cast<size_t>(screen->bytesPerPixel());
-    const size_t rowBytes = static_cast<size_t>(screen->width) * bytes;
-    for (int32_t y = 0; y < screen->height; ++y) {
-        const uint8_t* a = screen->row(y);
-        const uint8_t* b = r.fresh->row(y);
-        if (std::memcmp(a, b, rowBytes) == 0) continue;
-        for (int32_t x = 0; x < screen->width; ++x) {
-            if (std::memcmp(a + x * bytes, b + x * bytes, bytes) == 0) continue;
-            if (equalPriorityOverlap(surface, x, y)) continue;
-            report(r, screen, x, y);
-            return;
-        }
-    }
+    int32_t x = 0, y = 0;
+    const auto none = [](int32_t, int32_t, uint32_t) { return false; };
+    if (!firstDifference(screen, plain, screen->width, screen->height, x, y, none)) return;
+    report(r, "the ScreenBuffer differs from the plain composition", screen, "plain", plain, x, y);
+    r.reportedScreen = true;
+}
+
+// After the presentation: reads back what the window shows where the control
+// and the ScreenBuffer meet, and reports the first pixel where it differs from
+// the ScreenBuffer (once per surface).
+void checkWindow(Record& r, const WindowTarget& target) {
+    SurfaceData* surface = r.surface;
+    const OffscreenImage* screen = surface->ScreenBuffer;
+    if (r.reportedWindow || screen->bits == nullptr) return;
+    const int32_t width = std::min(target.width, screen->width);
+    const int32_t height = std::min(target.height, screen->height);
+    OffscreenImage* shown = width > 0 && height > 0 ? scratchLike(surface, r.shown, screen) : nullptr;
+    if (shown == nullptr) return;
+    surface->Raster->copyFromWindow(&target, 0, 0, width, height, shown, 0, 0);
+    // The overlay's outlines, on the edges of cells, are its own.
+    const bool outlined = gSwitches.overlay && r.overlayChosen;
+    const uint32_t outline = r.overlayPixel & 0xFFFFFFu;
+    const auto edge = [](int32_t v, int32_t length) {
+        const int32_t inCell = v % kCellSize;
+        return inCell == 0 || inCell == kCellSize - 1 || v == length - 1;
+    };
+    const auto ownOutline = [&](int32_t px, int32_t py, uint32_t value) {
+        return outlined && value == outline && (edge(px, width) || edge(py, height));
+    };
+    int32_t x = 0, y = 0;
+    if (!firstDifference(shown, screen, width, height, x, y, ownOutline)) return;
+    report(r, "the window differs from the ScreenBuffer", shown, "ScreenBuffer", screen, x, y);
+    r.reportedWindow = true;
 }
 
 // Reads the switches from one variable; false when it is not understood.
@@ -416,6 +494,9 @@ void recordFrame(SurfaceData* surface, const int64_t ticks[kPhaseCount]) {
 
 void beforeErase(SurfaceData* surface) {
     const PointerArray& list = surface->Sprites;
+    if (gSwitches.check) {
+        if (Record* r = recordOf(surface, true)) planCheck(*r);
+    }
     if (gSkipDraw) {
         for (uint32_t i = 0; i < list.count; ++i) {
             auto* s = static_cast<SpriteData*>(list[i]);
@@ -439,6 +520,7 @@ void beforeErase(SurfaceData* surface) {
 void beforePresent(SurfaceData* surface) {
     Record* r = recordOf(surface, true);
     if (r == nullptr) return;
+    if (gSwitches.check) checkScreen(*r);
     const size_t count = static_cast<size_t>(surface->GridColumns) * static_cast<size_t>(surface->GridRows);
     const uint8_t* cells = surface->GridCells;
     r->allCells = cells == nullptr || count == 0 || std::memchr(cells, 0, count) == nullptr;
@@ -455,9 +537,9 @@ void afterPresent(SurfaceData* surface) {
     Record* r = recordOf(surface, false);
     const OffscreenImage* screen = surface->ScreenBuffer;
     if (r == nullptr || screen == nullptr || surface->Raster == nullptr) return;
+    if (gSwitches.check) checkWindow(*r, WindowTarget::capture(surface->Control));
     if (!r->allCells && r->cells.size() < static_cast<size_t>(surface->GridColumns) * surface->GridRows) return;
     countAndOutline(*r, screen);
-    if (gSwitches.check) check(*r, screen);
 }
 
 void noteCollisions(SurfaceData* surface, uint64_t boxTested, uint64_t pixelTested, uint64_t events) {

@@ -1,7 +1,9 @@
 // Diagnostics for host programmers, switched on from the process environment
 // when the plug-in is loaded: frame statistics (SPRITESURFACE_STATS=1), an outline
 // of the cells each presentation copies (SPRITESURFACE_OVERLAY=1) and a check of
-// the ScreenBuffer against a fresh composition (SPRITESURFACE_CHECK=1). Every line
+// each composition against the plain one of the same frame (every marked sprite
+// drawn whole, from the same ScreenBuffer) and of the window against the
+// ScreenBuffer after each presentation (SPRITESURFACE_CHECK=1). Every line
 // goes to OutputDebugStringA, and to a sink when a test installs one.
 //
 // Each surface's counters and scratch images live in a record of this file's own,

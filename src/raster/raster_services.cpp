@@ -41,6 +41,24 @@ void RasterServices::copyToWindow(const OffscreenImage* source, int32_t sx, int3
     DeleteDC(memory);
 }
 
+void RasterServices::copyFromWindow(const WindowTarget* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
+                                    OffscreenImage* destination, int32_t dx, int32_t dy) {
+    if (source == nullptr || destination == nullptr || destination->pixelStore == nullptr) return;
+    HDC memory = CreateCompatibleDC(nullptr);
+    if (memory == nullptr) {
+        OutputDebugStringA("destDC is nil");
+        return;
+    }
+    HDC window = source->graphics != nullptr ? host::TARNGraphicsDC(source->graphics) : nullptr;
+    if (window != nullptr) {
+        HGDIOBJ previous = SelectObject(memory, destination->pixelStore);
+        BitBlt(memory, dx, dy, width, height, window, source->left + sx, source->top + sy, SRCCOPY);
+        SelectObject(memory, previous);
+        GdiFlush();
+    }
+    DeleteDC(memory);
+}
+
 // The rectangle is first clipped to the destination: pieces outside it would
 // draw nothing, and the 16-bit loop positions then never pass 32767.
 void RasterServices::tiledCopy(const OffscreenImage* source, int32_t startX, int32_t startY, int32_t width,

@@ -26,4 +26,8 @@ public:
     // Copies a rectangle of the image to (dx, dy) of the control on its window.
     void copyToWindow(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
                       const WindowTarget* target, int32_t dx, int32_t dy);
+    // Copies the rectangle at (sx, sy) of the control, in window coordinates,
+    // back into the image at (dx, dy), converted to its format (the self-check).
+    void copyFromWindow(const WindowTarget* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
+                        OffscreenImage* destination, int32_t dx, int32_t dy);
 };

@@ -179,9 +179,12 @@ TEST_F(DiagnosticsTest, CheckFindsNothingInASeededSceneAndReportsAPlantedFaultOn
                 s->Y = pick(400) - 80;
             } else if (roll == 6 && pick(5) == 0) {
                 host.setPicture(s->HostObject, "Image", pictureSet[static_cast<size_t>(pick(3))]);
+            } else if (roll == 7 && pick(5) == 0) {
+                setPriority(s, pick(4));  // the screen keeps the old stacking, as it should
             }
         }
         if (pick(6) == 0) host.call(control, "Scroll", pick(81) - 40, pick(61) - 30);
+        if (pick(20) == 0) host.setInteger(control, "ScrollX", surface->ScrollX + pick(21) - 10);
         frame();
     }
     ASSERT_TRUE(lines.empty()) << lines[0];
@@ -198,8 +201,8 @@ TEST_F(DiagnosticsTest, CheckFindsNothingInASeededSceneAndReportsAPlantedFaultOn
     ASSERT_EQ(lines.size(), 1u);
     // Pixels as the 32-bit store's value: the ignored byte, then red, green, blue.
     const std::regex format(
-        "SpriteSurface check: surface 0,0 400x260: the ScreenBuffer differs from a fresh "
-        "composition in cell 2,1 at pixel 300,200 \\(00996633, fresh 000000C0\\); sprites there: "
+        "SpriteSurface check: surface 0,0 400x260: the ScreenBuffer differs from the plain "
+        "composition in cell 2,1 at pixel 300,200 \\(996633, plain 0000C0\\); sprites there: "
         "#[0-9]+ priority [0-9]+ at " +
         std::to_string(left + 300) + "," + std::to_string(top + 200) + "\n");
     EXPECT_TRUE(std::regex_match(lines[0], format)) << lines[0];
@@ -207,6 +210,19 @@ TEST_F(DiagnosticsTest, CheckFindsNothingInASeededSceneAndReportsAPlantedFaultOn
     diagnostics::plantSkippedDraw();
     frame();
     EXPECT_EQ(lines.size(), 1u);  // once per surface
+
+    // A window pixel changed behind the library's back, in a cell the next frame
+    // does not copy.
+    auto* shown = const_cast<uint8_t*>(windowOf(control)->pixels());
+    shown[static_cast<size_t>(windowOf(control)->stride()) * 20 + 4 * 10] ^= 0xFF;
+    lone->X = left + 322;
+    frame();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].rfind("SpriteSurface check: surface 0,0 400x260: the window differs from the ScreenBuffer "
+                             "in cell 0,0 at pixel 10,20 (",
+                             0),
+              0u)
+        << lines[1];
 }
 
 }  // namespace
