@@ -37,7 +37,8 @@ struct ComposeCase {
     const char* name;
     uint32_t count;
     uint32_t moving;
-    uint32_t big = 0;  // 256 x 256 sprites standing among the others at middle priority
+    uint32_t big = 0;       // 256 x 256 sprites standing among the others at middle priority
+    bool distinct = false;  // every sprite a Priority of its own (in the model's order), none equal
 };
 
 const ComposeCase kCases[] = {
@@ -48,6 +49,7 @@ const ComposeCase kCases[] = {
     {"1000_300_moving", 1000, 300},
     {"40_4_moving", 40, 4},
     {"1000_8_big", 1000, 1000, 8},
+    {"1000_10_moving_distinct", 1000, 10, 0, true},
 };
 
 // The benchmark name of one variant of a case.
@@ -123,7 +125,7 @@ LibraryScene& libraryScene(const ComposeCase& c) {
     for (const SceneSprite& m : scene->model) {
         standin::HostObject sprite =
             host.call<standin::HostObject>(scene->control, "NewSprite", pictures[m.picture], m.x, m.y);
-        host.setInteger(sprite, "Priority", m.priority);
+        host.setInteger(sprite, "Priority", c.distinct ? static_cast<int32_t>(scene->sprites.size()) : m.priority);
         scene->sprites.push_back(spriteData(sprite));  // the one reference stays with the scene
     }
     for (uint32_t k = 0; k < c.big; ++k) {

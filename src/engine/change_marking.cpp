@@ -28,15 +28,26 @@ void mark(SpriteData* sprite) {
     sprite->FollowPending = 1;
 }
 
+// True when `other`, at a later list position than `from`, is on screen (not
+// erased), of the same Priority and overlapping it: a mark does not spread there,
+// so a whole draw of `from` would put it over `other`.
+bool equalUnder(const SpriteData* from, const SpriteData* other) {
+    return other->Priority == from->Priority && other->WasVisible && !other->ErasePending && rectsOverlap(from, other);
+}
+
 // Follows every sprite with FollowPending, in list order from index `first`:
 // each sprite it spreads to is marked and followed in turn. A mark spreads only
 // to strictly higher priorities, which stand later in a list in priority order,
 // so one pass follows everything there; a list out of order takes further passes
 // from the start until one finds nothing to follow. neighbours(sprite, visit) calls
-// visit(other) for every sprite that the sprite's rectangle may overlap (at
-// least every one that does).
+// visit(other, its list position) for every sprite that the sprite's rectangle
+// may overlap (at least every one that does).
+//
+// In a composition (`composing`) the visits also keep the stacking: a followed
+// sprite with a later sprite of its Priority under it (equalUnder) is drawn
+// whole, and that sprite may then stand under an earlier one (UnderEarlier).
 template <class Near>
-void followMarked(const PointerArray& list, uint32_t first, Near&& neighbours) {
+void followMarked(const PointerArray& list, uint32_t first, bool composing, Near&& neighbours) {
     for (uint32_t start = first;; start = 0) {
         bool followed = false;
         for (uint32_t i = start; i < list.count; ++i) {
@@ -44,8 +55,13 @@ void followMarked(const PointerArray& list, uint32_t first, Near&& neighbours) {
             if (!from->FollowPending) continue;
             from->FollowPending = 0;
             followed = true;
-            neighbours(from, [from](SpriteData* other) {
-                if (spreadsTo(from, other)) mark(other);
+            neighbours(from, [from, i, composing](SpriteData* other, uint32_t k) {
+                if (spreadsTo(from, other)) {
+                    mark(other);
+                } else if (composing && k > i && equalUnder(from, other)) {
+                    other->UnderEarlier = 1;
+                    from->DrawWhole = 1;
+                }
             });
         }
         if (start == 0 && !followed) return;
@@ -55,7 +71,7 @@ void followMarked(const PointerArray& list, uint32_t first, Near&& neighbours) {
 // The neighbour query through the list: every sprite.
 auto listNear(const PointerArray& list) {
     return [&list](const SpriteData*, auto&& visit) {
-        for (uint32_t k = 0; k < list.count; ++k) visit(at(list, k));
+        for (uint32_t k = 0; k < list.count; ++k) visit(at(list, k), k);
     };
 }
 
@@ -63,7 +79,7 @@ auto listNear(const PointerArray& list) {
 auto indexNear(const SceneIndex& index) {
     return [&index](const SpriteData* s, auto&& visit) {
         index.forEachNear(s->X, s->Y, spriteWidth(s), spriteHeight(s),
-                          [&](const IndexedSprite& item) { visit(item.sprite); });
+                          [&](const IndexedSprite& item) { visit(item.sprite, item.order); });
     };
 }
 
@@ -162,17 +178,10 @@ public:
         if (counts_.targets == 0) {
             for (uint32_t i = 0; i < list_.count; ++i) at(list_, i)->FollowPending = 0;
         } else if (buildIndex()) {
-            followMarked(list_, 0, indexNear(scratch_.index));
+            followMarked(list_, 0, true, indexNear(scratch_.index));
         } else {
-            followMarked(list_, 0, listNear(list_));
+            followMarked(list_, 0, true, listNear(list_));
         }
-    }
-
-    // What became of the index of the sprites on screen.
-    OnScreenIndex onScreenIndex() const {
-        if (counts_.targets == 0) return OnScreenIndex::Empty;
-        if (state_ == State::Built) return OnScreenIndex::Built;
-        return state_ == State::Failed ? OnScreenIndex::Missing : OnScreenIndex::Unused;
     }
 
 private:
@@ -206,12 +215,11 @@ private:
 
 }  // namespace
 
-OnScreenIndex markChanges(SurfaceData* surface) {
+void markChanges(SurfaceData* surface) {
     const OffscreenImage* screen = surface->ScreenBuffer;
     ChangeWalks walks(surface, updateVisibility(surface, screen->width, screen->height));
     walks.uncover();
     walks.markDrawing();
-    return walks.onScreenIndex();
 }
 
 // The sprite is followed even when it is not in the list (then over the whole list).
@@ -224,9 +232,9 @@ void markForDraw(SurfaceData* surface, SpriteData* sprite) {
         for (uint32_t k = 0; k < list.count; ++k) {
             if (spreadsTo(sprite, at(list, k))) mark(at(list, k));
         }
-        followMarked(list, 0, listNear(list));
+        followMarked(list, 0, false, listNear(list));
         return;
     }
     mark(sprite);
-    followMarked(list, i - 1, listNear(list));
+    followMarked(list, i - 1, false, listNear(list));
 }

@@ -16,17 +16,10 @@
 // the sprites whose drawn rectangle an erase paints over, and marks for drawing
 // what is new, erased or to be redrawn, and what was pending already (from a
 // scroll or a tile repaint), spreading from where each is now. Needs the
-// ScreenBuffer.
-//
-// The walks may index the sprites on screen (WasVisible, not erased) at their
-// drawn rectangles, in the library's scene scratch; what became of that index:
-enum class OnScreenIndex {
-    Empty,    // no sprite is on screen besides those erased
-    Built,    // the scratch index holds every sprite on screen
-    Unused,   // nothing was marked, so the walks needed no index
-    Missing,  // the walks went through the list (plain walks, or no storage)
-};
-OnScreenIndex markChanges(SurfaceData* surface);
+// ScreenBuffer. Keeps the stacking on the way: a marked sprite with a later
+// sprite of its Priority under it on screen is set to be drawn whole
+// (DrawWhole), and that sprite gets UnderEarlier.
+void markChanges(SurfaceData* surface);
 
 // Sets DrawPending on the sprite and spreads it.
 void markForDraw(SurfaceData* surface, SpriteData* sprite);

@@ -278,54 +278,31 @@ void addDamage(SurfaceData* surface, std::vector<DamageRect>& damage, int64_t x,
                       static_cast<int32_t>(bottom)});
 }
 
-// Calls visit(sprite, list position) for every sprite on screen (WasVisible, not
-// erased) whose drawn rectangle overlaps the sprite's current one: through the
-// walks' index when they built one, else through the list.
-template <class Visit>
-void forEachOnScreenOver(const SurfaceData* surface, OnScreenIndex index, const SpriteData* s, Visit&& visit) {
-    const int64_t x = s->X, y = s->Y;
-    const int32_t w = spriteWidth(s), h = spriteHeight(s);
-    if (index == OnScreenIndex::Built) {
-        sceneScratch().index.forEachNear(x, y, w, h, [&](const IndexedSprite& item) {
-            if (spansOverlap(x, w, item.x, item.width) && spansOverlap(y, h, item.y, item.height))
-                visit(item.sprite, item.order);
-        });
-        return;
-    }
+// Before the draws, while the stacking is tracked: a sprite that could be drawn
+// clipped is drawn whole when an earlier sprite may stand over it (UnderEarlier;
+// the marking has already set DrawWhole where a later one may). Every sprite
+// drawn loses UnderEarlier: drawn whole, nothing earlier stands over it.
+void planStacking(SurfaceData* surface) {
     const PointerArray& list = surface->Sprites;
-    for (uint32_t k = 0; k < list.count; ++k) {
-        SpriteData* other = at(list, k);
-        if (other->WasVisible && !other->ErasePending && spansOverlap(x, w, other->DrawnX, other->DrawnWidth) &&
-            spansOverlap(y, h, other->DrawnY, other->DrawnHeight))
-            visit(other, k);
+    for (uint32_t i = 0; i < list.count; ++i) {
+        SpriteData* s = at(list, i);
+        if (!s->DrawPending || !s->Visible) continue;
+        if (s->UnderEarlier) s->DrawWhole = 1;
+        s->UnderEarlier = 0;
     }
-}
-
-// True when a sprite that this frame does not draw may stand over the sprite
-// at list position i on screen.
-bool coveredByUndrawn(const SurfaceData* surface, OnScreenIndex index, const SpriteData* s, uint32_t i) {
-    if (s->UnderEarlier) return true;
-    bool covered = false;
-    forEachOnScreenOver(surface, index, s, [&](const SpriteData* other, uint32_t k) {
-        if (k > i && !other->DrawPending) covered = true;
-    });
-    return covered;
 }
 
 // After the marking, before the erase: sets DrawWhole on the sprites drawn whole
 // and gathers the damage. False when the marked sprites are all to be drawn whole.
-bool gatherDamage(SurfaceData* surface, OnScreenIndex index) {
+bool gatherDamage(SurfaceData* surface) {
     const PointerArray& list = surface->Sprites;
     SceneScratch& scratch = sceneScratch();
-    const bool known = stackingKnown(surface);
-    if (!known || !scratch.reserveDamage(size_t{2} * list.count)) return false;
+    if (!scratch.reserveDamage(size_t{2} * list.count)) return false;
     uint64_t clipped = 0;
     int64_t area = 0;  // of the visible sprites to be drawn clipped
     for (uint32_t i = 0; i < list.count; ++i) {
         SpriteData* s = at(list, i);
-        if (s->DrawPending && !s->DrawWhole &&
-            (!s->WasVisible || s->ErasePending || (s->Visible && coveredByUndrawn(surface, index, s, i))))
-            s->DrawWhole = 1;
+        if (s->DrawPending && !s->DrawWhole && (!s->WasVisible || s->ErasePending)) s->DrawWhole = 1;
         const int32_t w = spriteWidth(s), h = spriteHeight(s);
         if (s->DrawPending && !s->DrawWhole) {
             ++clipped;
@@ -367,25 +344,6 @@ bool gatherDamage(SurfaceData* surface, OnScreenIndex index) {
     return covered < area;
 }
 
-// Keeps UnderEarlier for the draws decided: see above. Not kept while whole
-// draws are forced, which stops the stacking being tracked.
-void trackStacking(SurfaceData* surface, OnScreenIndex index, bool clip) {
-    if ((plainPaths(surface) & kPlainDraws) != 0) {
-        stackingLost(surface);
-        return;
-    }
-    const PointerArray& list = surface->Sprites;
-    for (uint32_t i = 0; i < list.count; ++i) {
-        SpriteData* s = at(list, i);
-        if (!s->DrawPending || !s->Visible || (clip && !s->DrawWhole)) continue;
-        s->UnderEarlier = 0;
-        if (index == OnScreenIndex::Empty) continue;
-        forEachOnScreenOver(surface, index, s, [i](SpriteData* other, uint32_t k) {
-            if (k > i && !other->DrawPending) other->UnderEarlier = 1;
-        });
-    }
-}
-
 // Draws the visible sprite inside each damage rectangle and records its drawn
 // rectangle. Sets no cell: the damage's cells are set by its erases and draws.
 void drawWithinDamage(SurfaceData* surface, SpriteData* sprite) {
@@ -409,12 +367,15 @@ void composeFrame(SurfaceData* surface) {
 
     followView(surface);
     for (uint32_t i = 0; i < list.count; ++i) at(list, i)->DrawWhole = at(list, i)->DrawPending;
-    const OnScreenIndex index = markChanges(surface);
+    markChanges(surface);
     const bool diagnosed = diagnostics::active();
     if (diagnosed) [[unlikely]]
         diagnostics::beforeErase(surface);
-    const bool clip = gatherDamage(surface, index);
-    trackStacking(surface, index, clip);
+    bool clip = false;
+    if (stackingKnown(surface)) {
+        planStacking(surface);
+        clip = gatherDamage(surface);
+    }
     eraseMarked(surface);
     for (uint32_t i = 0; i < list.count; ++i) {
         SpriteData* s = at(list, i);
