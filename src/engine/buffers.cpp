@@ -259,7 +259,7 @@ void repaintTile(SurfaceData* surface, int32_t column, int32_t row) {
         if (!s->Visible || s->DrawPending || s->CachedImage == nullptr) continue;
         if (spansOverlap(s->X, s->CachedImage->width, tx, kTileSize) &&
             spansOverlap(s->Y, s->CachedImage->height, ty, kTileSize))
-            markForDraw(surface, s);
+            markForDraw(surface, i);
     }
     if (onScreen) markCells(surface, static_cast<int32_t>(sx), static_cast<int32_t>(sy), kTileSize, kTileSize);
     if (surface->RebuildDeferred) rebuildBuffers(surface);

@@ -222,19 +222,8 @@ void markChanges(SurfaceData* surface) {
     walks.markDrawing();
 }
 
-// The sprite is followed even when it is not in the list (then over the whole list).
-void markForDraw(SurfaceData* surface, SpriteData* sprite) {
+void markForDraw(SurfaceData* surface, uint32_t position) {
     const PointerArray& list = surface->Sprites;
-    uint32_t i = list.count;
-    while (i > 0 && list[i - 1] != sprite) --i;
-    if (i == 0) {
-        sprite->DrawPending = 1;
-        for (uint32_t k = 0; k < list.count; ++k) {
-            if (spreadsTo(sprite, at(list, k))) mark(at(list, k));
-        }
-        followMarked(list, 0, false, listNear(list));
-        return;
-    }
-    mark(sprite);
-    followMarked(list, i - 1, false, listNear(list));
+    mark(at(list, position));
+    followMarked(list, position, false, listNear(list));
 }

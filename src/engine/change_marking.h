@@ -21,5 +21,5 @@
 // (DrawWhole), and that sprite gets UnderEarlier.
 void markChanges(SurfaceData* surface);
 
-// Sets DrawPending on the sprite and spreads it.
-void markForDraw(SurfaceData* surface, SpriteData* sprite);
+// Sets DrawPending on the sprite at that position of the list and spreads it.
+void markForDraw(SurfaceData* surface, uint32_t position);

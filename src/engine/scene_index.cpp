@@ -39,8 +39,14 @@ bool SceneIndex::begin(uint32_t capacity) noexcept {
 }
 
 bool SceneIndex::finish(int64_t viewX, int64_t viewY, int64_t viewWidth, int64_t viewHeight) noexcept {
-    // The cell size follows the items' mean extent; the grid spans their
-    // bounding box.
+    layOutGrid(viewX, viewY, viewWidth, viewHeight);
+    return bucketItems();
+}
+
+// The cell size follows the items' mean extent; the grid spans their bounding
+// box within the view and a margin of its size (what lies beyond is clamped),
+// with at most about two cells an item.
+void SceneIndex::layOutGrid(int64_t viewX, int64_t viewY, int64_t viewWidth, int64_t viewHeight) noexcept {
     int64_t extents = 0, sized = 0;
     int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
     for (const IndexedSprite& item : items_) {
@@ -55,33 +61,33 @@ bool SceneIndex::finish(int64_t viewX, int64_t viewY, int64_t viewWidth, int64_t
     shift_ = kMinShift;
     originX_ = originY_ = 0;
     columns_ = rows_ = 1;
-    if (sized > 0) {
-        while (shift_ < kMaxShift && (int64_t{1} << shift_) * sized < extents) ++shift_;
-        // Within the view and a margin of its size; what lies beyond is clamped.
-        const int64_t marginX = std::max(viewWidth, viewHeight);
-        const int64_t marginY = marginX;
-        const int64_t l = std::max(left, viewX - marginX), r = std::min(right, viewX + viewWidth + marginX);
-        const int64_t t = std::max(top, viewY - marginY), b = std::min(bottom, viewY + viewHeight + marginY);
-        if (l < r && t < b) {
-            left = l, right = r, top = t, bottom = b;
-        }
-        const int64_t maxCells = std::max<int64_t>(64, 2 * sized);
-        while (shift_ < kMaxShift && cellsAcross(left, right, shift_) * cellsAcross(top, bottom, shift_) > maxCells)
-            ++shift_;
-        originX_ = left;
-        originY_ = top;
-        columns_ = cellsAcross(left, right, shift_);
-        rows_ = cellsAcross(top, bottom, shift_);
+    if (sized == 0) return;
+    while (shift_ < kMaxShift && (int64_t{1} << shift_) * sized < extents) ++shift_;
+    const int64_t margin = std::max(viewWidth, viewHeight);
+    const int64_t l = std::max(left, viewX - margin), r = std::min(right, viewX + viewWidth + margin);
+    const int64_t t = std::max(top, viewY - margin), b = std::min(bottom, viewY + viewHeight + margin);
+    if (l < r && t < b) {
+        left = l, right = r, top = t, bottom = b;
     }
+    const int64_t maxCells = std::max<int64_t>(64, 2 * sized);
+    while (shift_ < kMaxShift && cellsAcross(left, right, shift_) * cellsAcross(top, bottom, shift_) > maxCells)
+        ++shift_;
+    originX_ = left;
+    originY_ = top;
+    columns_ = cellsAcross(left, right, shift_);
+    rows_ = cellsAcross(top, bottom, shift_);
+}
+
+// Counts each cell's entries, turns the counts into the cells' ends, then fills
+// every cell from its end, so that its entries ascend. Items without area or
+// covering too many cells go to the everywhere list.
+bool SceneIndex::bucketItems() noexcept {
     const auto cells = static_cast<size_t>(columns_ * rows_);
     try {
         cellStart_.assign(cells + 1, 0);
     } catch (...) {
         return false;
     }
-
-    // Count each cell's entries, turn the counts into the cells' ends, then fill
-    // every cell from its end, so that its entries ascend.
     size_t memberships = 0;
     for (uint32_t k = 0; k < items_.size(); ++k) {
         const IndexedSprite& item = items_[k];
@@ -108,12 +114,12 @@ bool SceneIndex::finish(int64_t viewX, int64_t viewY, int64_t viewWidth, int64_t
     }
     cellStart_[cells] = end;
     for (size_t g = gridded_.size(); g-- > 0;) {
-        const uint32_t k = gridded_[g];
-        const IndexedSprite& item = items_[k];
+        const IndexedSprite& item = items_[gridded_[g]];
         const int64_t c0 = column(item.x), c1 = column(int64_t{item.x} + item.width - 1);
         const int64_t r0 = row(item.y), r1 = row(int64_t{item.y} + item.height - 1);
         for (int64_t r = r0; r <= r1; ++r)
-            for (int64_t c = c0; c <= c1; ++c) entries_[--cellStart_[static_cast<size_t>(r * columns_ + c)]] = k;
+            for (int64_t c = c0; c <= c1; ++c)
+                entries_[--cellStart_[static_cast<size_t>(r * columns_ + c)]] = gridded_[g];
     }
     return true;
 }

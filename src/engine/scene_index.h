@@ -68,6 +68,10 @@ public:
     }
 
 private:
+    // Chooses the cell size and the grid's extent for the items.
+    void layOutGrid(int64_t viewX, int64_t viewY, int64_t viewWidth, int64_t viewHeight) noexcept;
+    // Puts each item in the cells it covers, or in the everywhere list.
+    bool bucketItems() noexcept;
     // The clamped column and row of a surface coordinate.
     int64_t column(int64_t x) const {
         const int64_t c = (x - originX_) >> shift_;

@@ -146,7 +146,7 @@ void scrollBuffers(SurfaceData* surface, int32_t dx, int32_t dy) {
             const int64_t sy = int64_t{s->Y} - oldScrollY;
             if ((dx > 0 && sx + s->CachedImage->width > W) || (dx < 0 && sx < 0) ||
                 (dy > 0 && sy + s->CachedImage->height > H) || (dy < 0 && sy < 0))
-                markForDraw(surface, s);
+                markForDraw(surface, i);
         }
     }
     viewShifted(surface);

@@ -96,7 +96,7 @@ TEST_F(BuffersTest, SideBySideSpritesDoNotOverlapAndEqualPriorityIsNotFollowed) 
     EXPECT_TRUE(rectsOverlap(a, c));
     frame();
     // Priorities 0, 1, 2: marking a spreads to c (above, overlapping), not to b.
-    markForDraw(surface, a);
+    markForDraw(surface, positionOf(a));
     EXPECT_EQ(a->DrawPending, 1);
     EXPECT_EQ(b->DrawPending, 0);
     EXPECT_EQ(c->DrawPending, 1);
@@ -104,13 +104,13 @@ TEST_F(BuffersTest, SideBySideSpritesDoNotOverlapAndEqualPriorityIsNotFollowed) 
     // At a's priority c is not followed, whether it stands after a or before it.
     setPriority(c, 0);
     ASSERT_EQ(surface->Sprites[1], c);
-    markForDraw(surface, a);
+    markForDraw(surface, positionOf(a));
     EXPECT_EQ(c->DrawPending, 0) << "c after a";
     a->DrawPending = 0;
     setPriority(c, -1);
     setPriority(c, 0);
     ASSERT_EQ(surface->Sprites[0], c);
-    markForDraw(surface, a);
+    markForDraw(surface, positionOf(a));
     EXPECT_EQ(c->DrawPending, 0) << "c before a";
     a->DrawPending = 0;
 }
@@ -148,7 +148,7 @@ TEST_F(BuffersTest, MarkForDrawMarksWhatDepthFirstSpreadingMarks) {
         std::vector<uint8_t> expected;
         for (SpriteData* s : sprites) expected.push_back(s->DrawPending);
         for (size_t k = 0; k < sprites.size(); ++k) sprites[k]->DrawPending = before[k];
-        markForDraw(surface, start);
+        markForDraw(surface, positionOf(start));
         for (size_t k = 0; k < sprites.size(); ++k)
             ASSERT_EQ(sprites[k]->DrawPending, expected[k]) << "round " << round << ", sprite " << k;
     }
@@ -162,7 +162,7 @@ TEST_F(BuffersTest, MarkForDrawSpreadsThroughThousandsOfStackedSprites) {
     standin::HostObject picture = makePicture(30, 30, pictures::kRed);
     for (int k = 0; k < kCount; ++k) sprites.push_back(newSprite(50, 20, picture));
     frame();
-    markForDraw(surface, sprites.front());
+    markForDraw(surface, positionOf(sprites.front()));
     for (int k = 0; k < kCount; ++k) ASSERT_EQ(sprites[k]->DrawPending, 1) << k;
     composeFrame(surface);
     for (int k = 0; k < kCount; ++k) ASSERT_EQ(sprites[k]->DrawPending, 0) << k;

@@ -92,6 +92,13 @@ protected:
         EXPECT_NE(object, nullptr);
         return object != nullptr ? spriteData(object) : nullptr;
     }
+    // The sprite's position in the surface's list.
+    uint32_t positionOf(const SpriteData* sprite) const {
+        uint32_t i = 0;
+        while (i < surface->Sprites.count && surface->Sprites[i] != sprite) ++i;
+        EXPECT_LT(i, surface->Sprites.count) << "the sprite is not on the surface";
+        return i;
+    }
     void setPriority(SpriteData* sprite, int32_t priority) {
         host.setInteger(sprite->HostObject, "Priority", priority);
     }

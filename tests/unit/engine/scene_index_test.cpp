@@ -231,7 +231,7 @@ TEST(SceneIndexTest, MarkForDrawEqualsThePlainRecursion) {
                 const size_t k = static_cast<size_t>(scene.pick(0, static_cast<int32_t>(scene.size()) - 1));
                 if (!scene.plainSprite(k)->Visible || scene.plainSprite(k)->DrawPending) continue;
                 reference::plainMarkForDraw(scene.plain()->Sprites, scene.plainSprite(k));
-                markForDraw(scene.indexed(), scene.indexedSprite(k));
+                markForDraw(scene.indexed(), static_cast<uint32_t>(k));
             }
             const std::string difference = scene.firstDifference();
             ASSERT_EQ(difference, "") << (plainWalks ? "plain walks, " : "indexed, ") << "seed " << seed;
@@ -258,7 +258,7 @@ TEST(SceneIndexTest, AChainIsFollowedToItsEndAndStopsAtEqualPriorities) {
         s.CachedImage = image.get();
         surface.Sprites.append(&s);
     }
-    markForDraw(&surface, &sprites[0]);
+    markForDraw(&surface, 0);
     for (size_t k = 0; k < sprites.size(); ++k) EXPECT_EQ(sprites[k].DrawPending, k < 30 ? 1 : 0) << "sprite " << k;
     surface.Sprites.release();
 }
