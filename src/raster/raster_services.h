@@ -26,4 +26,9 @@ public:
     // Copies a rectangle of the image to (dx, dy) of the control on its window.
     void copyToWindow(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
                       const WindowTarget* target, int32_t dx, int32_t dy);
+    // The same through the window's context of the target's latest copy, asking
+    // the host for one only when the target has none: drawing added to a
+    // presentation (the diagnostics' overlay) takes no context of its own.
+    void copyToWindowAgain(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
+                           const WindowTarget* target, int32_t dx, int32_t dy);
 };
