@@ -99,8 +99,8 @@ TEST_F(GuideExampleTest, SpritesMadeBeforeTheOpenHookNeverShowThoseMadeAfterItDo
     EXPECT_EQ(window->pixel(100, 100), unpainted);  // nothing drawn before the hook
     host.openControl(surface);
     host.call(surface, "Update");
-    EXPECT_EQ(window->pixel(10, 10), kGrass);     // the backdrop, once open
-    EXPECT_EQ(window->pixel(70, 70), kGrass);     // but not the player made before
+    EXPECT_EQ(window->pixel(10, 10), kGrass);  // the backdrop, once open
+    EXPECT_EQ(window->pixel(70, 70), kGrass);  // but not the player made before
     const HostObject late = own(host.call<HostObject>(surface, "NewSprite", hero, 400, 400));
     host.call(surface, "Update");
     EXPECT_EQ(window->pixel(410, 410), kHero);
