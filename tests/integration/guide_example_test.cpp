@@ -1,6 +1,6 @@
 // The user guide's example program, made through the host as its Open event
 // makes it: the stacking its comments promise, and why the event must come after
-// the control's open hook.
+// the control's open hook; and the guide's rule for changing a sprite's look.
 #include <vector>
 
 #include "plugin_test.h"
@@ -107,6 +107,25 @@ TEST_F(GuideExampleTest, SpritesMadeBeforeTheOpenHookNeverShowThoseMadeAfterItDo
     host.call(late, "Close");
     closeSprites();
     host.closeControl(surface);
+}
+
+// A surface makes its image of a picture once: new pixels in a picture already
+// shown change nothing; another picture assigned to Image does.
+TEST_F(GuideExampleTest, ASpriteChangesItsLookOnlyThroughANewPicture) {
+    const HostObject surface = makeSurface(200, 100);
+    host.setInteger(surface, "Depth", 32);
+    host.setPicture(surface, "Backdrop", grass);
+    const HostObject look = makePicture(20, 20, kCoin);
+    const HostObject s = own(host.call<HostObject>(surface, "NewSprite", look, 10, 10));
+    host.call(surface, "Update");
+    host.fillPicture(look, kRock);
+    host.setInteger(s, "X", 50);  // drawn again, at its new place
+    host.call(surface, "Update");
+    EXPECT_EQ(pixel(surface, 60, 20), kCoin);
+    host.setPicture(s, "Image", makePicture(20, 20, kRock));
+    host.call(surface, "Update");
+    EXPECT_EQ(pixel(surface, 60, 20), kRock);
+    host.call(s, "Close");
 }
 
 }  // namespace
