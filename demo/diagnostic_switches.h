@@ -1,14 +1,20 @@
-// The demo's diagnostics: --stats and --overlay set the plug-in's switches for
-// this run, and the statistics lines join the summary.
+// The demo's diagnostics: --stats, --overlay and --check set the plug-in's
+// switches for this run, and the lines the plug-in writes to the debugger output
+// join the summary.
 #pragma once
+
+#include "options.h"
 
 namespace demo {
 
-// Takes --stats and --overlay out of the arguments, setting SPRITESURFACE_STATS
-// and SPRITESURFACE_OVERLAY in this process's environment before the plug-in loads.
-void takeDiagnosticSwitches(int& argc, char** argv);
-// Prints the lines the plug-in wrote with OutputDebugStringA, as the stand-in
-// captured them; on Windows, where a debug viewer shows them, a note instead.
+// Sets SPRITESURFACE_STATS, SPRITESURFACE_OVERLAY and SPRITESURFACE_CHECK in this
+// process's environment as the options ask (a switch not given is left as the
+// environment has it), and forgets the debugger output so far; before the
+// plug-in loads, which reads them.
+void setDiagnosticSwitches(const Options& options);
+// When some SPRITESURFACE_ variable is set: prints every line the plug-in wrote
+// with OutputDebugStringA, as the stand-in captured it; on Windows, where a debug
+// viewer shows them, a note instead.
 void printDiagnosticLines();
 
 }  // namespace demo

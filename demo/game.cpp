@@ -217,11 +217,10 @@ void Game::printStatistics() {
     int32_t frames = frame_ - blockStart_ + 1;
     if (frames <= 0) return;
     uint64_t copies = standin::presentCount() - copiesAtStart_;
-    std::printf(
-        "frames %4d-%4d: %6.2f ms/frame, %5.1f window copies/frame, %3zu sprites, blue %3d, red %3d, "
-        "popped %3d, score %3d, hits %d\n",
-        blockStart_, frame_, workMs_ / frames, static_cast<double>(copies) / frames, byObject_.size() + 1, blue_, red_,
-        pops_, scorePoints_, hits_);
+    // The panel as the last frame shows it.
+    std::printf("frames %4d-%4d: %6.2f ms/frame, %5.1f window copies/frame, %3zu sprites, popped %3d, panel %s\n",
+                blockStart_, frame_, workMs_ / frames, static_cast<double>(copies) / frames, byObject_.size() + 1,
+                pops_, scoreText_.c_str());
     std::fflush(stdout);
     workMs_ = 0;
     copiesAtStart_ = standin::presentCount();

@@ -47,7 +47,6 @@ bool windowAvailable() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    demo::takeDiagnosticSwitches(argc, argv);
     demo::Options options;
     std::string error;
     if (!demo::parseOptions(argc, argv, options, error)) {
@@ -98,6 +97,7 @@ int main(int argc, char** argv) {
     }
     settings.pictures = &folder;
 
+    demo::setDiagnosticSwitches(options);
     standin::Host& host = standin::Host::instance();
     const std::string pluginPath = standin::Host::defaultPluginPath();
     if (!standin::loadPluginCountingPresents(host, pluginPath)) {
@@ -125,7 +125,9 @@ int main(int argc, char** argv) {
 
 #ifndef _WIN32
     if (!live) {
+        // The statistics still time the frames' work in real time.
         Win32SubUseManualClock(TRUE);
+        Win32SubCounterFollowsManualClock(FALSE);
         Win32SubSetTickHook(&advanceOneMillisecond, nullptr);
     }
 #endif
@@ -136,6 +138,7 @@ int main(int argc, char** argv) {
 #ifndef _WIN32
     if (!live) {
         Win32SubSetTickHook(nullptr, nullptr);
+        Win32SubCounterFollowsManualClock(TRUE);
         Win32SubUseManualClock(FALSE);
     }
 #endif

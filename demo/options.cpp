@@ -60,6 +60,15 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             out = argv[++i];
             return true;
         };
+        // A diagnostic switch: on alone or with =1, off with =0.
+        auto diagnostic = [&](Switch& out) {
+            if (hasInlineValue && inlineValue != "1" && inlineValue != "0") {
+                error = std::string(arg) + " takes no value, or 1 (on) or 0 (off)";
+                return false;
+            }
+            out = hasInlineValue && inlineValue == "0" ? Switch::Off : Switch::On;
+            return true;
+        };
         auto flag = [&](bool& out) {
             if (hasInlineValue) {
                 error = std::string(arg) + " takes no value";
@@ -82,6 +91,12 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             if (!flag(options.scripted)) return false;
         } else if (arg == "--grid") {
             if (!flag(options.grid)) return false;
+        } else if (arg == "--stats") {
+            if (!diagnostic(options.stats)) return false;
+        } else if (arg == "--overlay") {
+            if (!diagnostic(options.overlay)) return false;
+        } else if (arg == "--check") {
+            if (!diagnostic(options.check)) return false;
         } else if (arg == "--frames") {
             if (!value(v)) return false;
             if (!parseNumber(v, 0, kMaxFrames, n)) {
@@ -125,6 +140,14 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
     }
     if (options.framesGiven && options.frames == 0 && !options.window) {
         error = "--frames 0 (play until Esc or a click) needs --window";
+        return false;
+    }
+    if (options.hold && !options.window) {
+        error = "--hold needs --window: it keeps the window open after the last frame";
+        return false;
+    }
+    if (options.scripted && !options.window) {
+        error = "--scripted needs --window: a headless run always plays the script";
         return false;
     }
     std::sort(options.shots.begin(), options.shots.end());

@@ -10,6 +10,9 @@ namespace demo {
 constexpr int32_t kDefaultFrames = 600;
 constexpr int32_t kMaxFrames = 1000000;
 
+// A diagnostic switch of the plug-in: left as the environment has it, or set.
+enum class Switch { Unset, Off, On };
+
 struct Options {
     int32_t frames = kDefaultFrames;  // frames to play; 0: until Esc or a click (a window only)
     bool framesGiven = false;         // --frames was on the command line
@@ -19,8 +22,11 @@ struct Options {
     bool scripted = false;  // play the input script in a window too
     bool grid = false;      // tile borders and labels
     uint32_t seed = 1;
-    int32_t depth = 32;          // the surface's Depth
-    std::vector<int32_t> shots;  // frames to picture, ascending; empty: the default
+    int32_t depth = 32;              // the surface's Depth
+    std::vector<int32_t> shots;      // frames to picture, ascending; empty: the default
+    Switch stats = Switch::Unset;    // SPRITESURFACE_STATS for this run
+    Switch overlay = Switch::Unset;  // SPRITESURFACE_OVERLAY
+    Switch check = Switch::Unset;    // SPRITESURFACE_CHECK
     bool help = false;
     bool version = false;
 };

@@ -32,6 +32,10 @@ WIN32SUB_API void Win32SubAdvanceTickCount(DWORD ticks);
 // by a fixed amount per call); null for none.
 typedef void (*Win32SubTickHook)(void* context);
 WIN32SUB_API void Win32SubSetTickHook(Win32SubTickHook hook, void* context);
+// QueryPerformanceCounter follows the manual clock while it is on (TRUE, the
+// default), or keeps measuring real time (FALSE: a program paced by the manual
+// clock that still times its work).
+WIN32SUB_API void Win32SubCounterFollowsManualClock(BOOL follows);
 
 // Debugger output: everything written with OutputDebugStringA since the last clear,
 // concatenated. The pointer stays valid until the next write or clear.

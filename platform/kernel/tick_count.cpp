@@ -1,6 +1,7 @@
 // GetTickCount: milliseconds from a monotonic clock, or from a manual clock that
 // tests set and advance (wrapping modulo 2^32) with an optional hook run on each read;
-// QueryPerformanceCounter from the same clocks, in microseconds.
+// QueryPerformanceCounter from the same clocks, in microseconds, unless told to
+// keep to the monotonic clock while the manual one paces frames.
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -13,6 +14,7 @@ namespace {
 struct ManualClock {
     std::atomic<bool> manual{false};
     std::atomic<uint32_t> ticks{0};
+    std::atomic<bool> counterFollows{true};  // the performance counter reads the manual clock
     std::mutex hookLock;
     Win32SubTickHook hook = nullptr;
     void* context = nullptr;
@@ -54,11 +56,12 @@ DWORD GetTickCount(void) {
     return c.ticks.load();
 }
 
-// Microseconds of the monotonic clock, or the manual clock's milliseconds times 1000.
+// Microseconds of the monotonic clock, or the manual clock's milliseconds times
+// 1000 while the counter follows it.
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
     if (count == nullptr) return FALSE;
     ManualClock& c = tickClock();
-    if (c.manual.load()) {
+    if (c.manual.load() && c.counterFollows.load()) {
         count->QuadPart = int64_t{c.ticks.load()} * 1000;
         return TRUE;
     }
@@ -76,6 +79,12 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 // Switches between the monotonic clock and the manual one.
 void Win32SubUseManualClock(BOOL manual) {
     tickClock().manual.store(manual != FALSE);
+}
+
+// Whether the performance counter follows the manual clock (the default) or keeps
+// to the monotonic one.
+void Win32SubCounterFollowsManualClock(BOOL follows) {
+    tickClock().counterFollows.store(follows != FALSE);
 }
 
 // Sets the manual clock.

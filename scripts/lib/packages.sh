@@ -26,6 +26,9 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive $line -q
 }
 
+# Packages of the demo's headless game: the plug-in, the stand-in host (libpng for
+# its pictures) and the demo, without the tests; its window needs libx11-dev too.
+DEMO_PACKAGES=(cmake ninja-build g++ libpng-dev)
 # Packages of the everyday native build and its tests: GoogleTest built (for
 # x86-64) and as sources (for the other builds), libpng for the stand-in host's
 # pictures, X11 and Xvfb for the demo's window and its screenshot test.

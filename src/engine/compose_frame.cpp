@@ -190,8 +190,9 @@ SpriteData* at(const PointerArray& list, uint32_t i) {
     return static_cast<SpriteData*>(list[i]);
 }
 
-// Copies the set cells of the ScreenBuffer to the window, or all of it when
-// every cell is set; only what lies in both the control and the ScreenBuffer.
+// Copies the set cells of the ScreenBuffer to the window, or all of it at once
+// when every cell is set; only what lies in both the control and the ScreenBuffer.
+// Clears the cells. While diagnosing, reports each cell copied, and the copies.
 void present(SurfaceData* surface) {
     OffscreenImage* screen = surface->ScreenBuffer;
     const WindowTarget target = WindowTarget::capture(surface->Control);
@@ -200,13 +201,16 @@ void present(SurfaceData* surface) {
 
     uint8_t* cells = surface->GridCells;
     const int32_t columns = surface->GridColumns;
+    const int32_t rows = cells != nullptr ? surface->GridRows : 0;
     const size_t count = static_cast<size_t>(columns) * static_cast<size_t>(surface->GridRows);
-    if (cells == nullptr || count == 0 || std::memchr(cells, 0, count) == nullptr) {
-        if (width > 0 && height > 0) surface->Raster->copyToWindow(screen, 0, 0, width, height, &target, 0, 0);
-        if (cells != nullptr) std::memset(cells, 0, count);
-        return;
+    const bool whole = cells == nullptr || count == 0 || std::memchr(cells, 0, count) == nullptr;
+    uint32_t copies = 0;
+    if (whole && width > 0 && height > 0) {
+        surface->Raster->copyToWindow(screen, 0, 0, width, height, &target, 0, 0);
+        copies = 1;
     }
-    for (int32_t j = 0; j < surface->GridRows; ++j) {
+    const bool diagnosed = diagnostics::active();
+    for (int32_t j = 0; j < rows; ++j) {
         for (int32_t i = 0; i < columns; ++i) {
             uint8_t& cell = cells[static_cast<size_t>(j) * columns + i];
             if (!cell) continue;
@@ -215,9 +219,17 @@ void present(SurfaceData* surface) {
             const int32_t y = j * kCellSize;
             const int32_t w = std::min(kCellSize, width - x);
             const int32_t h = std::min(kCellSize, height - y);
-            if (w > 0 && h > 0) surface->Raster->copyToWindow(screen, x, y, w, h, &target, x, y);
+            if (w <= 0 || h <= 0) continue;
+            if (!whole) {
+                surface->Raster->copyToWindow(screen, x, y, w, h, &target, x, y);
+                ++copies;
+            }
+            if (diagnosed) [[unlikely]]
+                diagnostics::cellCopied(surface, x, y, w, h);
         }
     }
+    if (diagnosed) [[unlikely]]
+        diagnostics::presented(surface, target, copies);
 }
 
 }  // namespace
@@ -388,9 +400,5 @@ void composeFrame(SurfaceData* surface) {
         s->DrawPending = 0;
         s->DrawWhole = 0;
     }
-    if (diagnosed) [[unlikely]]
-        diagnostics::beforePresent(surface);
     present(surface);
-    if (diagnosed) [[unlikely]]
-        diagnostics::afterPresent(surface);
 }

@@ -51,15 +51,20 @@ struct PlainStep {
     bool erase, draw;
 };
 
+// A cell's rectangle in the control, as the presenter copied it.
+struct CellRect {
+    int32_t x, y, w, h;
+};
+
 // One surface's diagnostics.
 struct Record {
     SurfaceData* surface = nullptr;
     Stats stats;
-    // The cells the presentation copies, taken before it clears them.
-    std::vector<uint8_t> cells;
-    bool allCells = false;
-    // The overlay: its colour in the ScreenBuffer's format, an image of it, and
-    // the picture cache it was chosen against.
+    // The overlay: the cells this presentation copied and those outlined in the
+    // window now (both row by row, as the presenter copies them), its colour in
+    // the ScreenBuffer's format, an image of it, and the picture cache it was
+    // chosen against.
+    std::vector<CellRect> copied, outlined;
     OffscreenImage* overlay = nullptr;
     uint32_t overlayPixel = 0;
     uintptr_t picturesSeen = 0;
@@ -237,35 +242,49 @@ OffscreenImage* overlayImage(Record& r, const OffscreenImage* screen) {
 }
 
 // Outlines one copied rectangle of the window, one pixel wide.
-void outline(SurfaceData* surface, const OffscreenImage* overlay, const WindowTarget& target, int32_t x, int32_t y,
-             int32_t w, int32_t h) {
-    RasterServices* raster = surface->Raster;
-    raster->copyToWindow(overlay, 0, 0, w, 1, &target, x, y);
-    raster->copyToWindow(overlay, 0, 0, w, 1, &target, x, y + h - 1);
-    raster->copyToWindow(overlay, 0, 0, 1, h, &target, x, y);
-    raster->copyToWindow(overlay, 0, 0, 1, h, &target, x + w - 1, y);
+void outline(RasterServices* raster, const OffscreenImage* overlay, const WindowTarget& target, const CellRect& c) {
+    raster->copyToWindowAgain(overlay, 0, 0, c.w, 1, &target, c.x, c.y);
+    raster->copyToWindowAgain(overlay, 0, 0, c.w, 1, &target, c.x, c.y + c.h - 1);
+    raster->copyToWindowAgain(overlay, 0, 0, 1, c.h, &target, c.x, c.y);
+    raster->copyToWindowAgain(overlay, 0, 0, 1, c.h, &target, c.x + c.w - 1, c.y);
 }
 
-// Counts what the presentation copied, as it copies it, and outlines each cell.
-void countAndOutline(Record& r, const OffscreenImage* screen) {
+// Row-by-row order of cell rectangles.
+bool before(const CellRect& a, const CellRect& b) {
+    return a.y != b.y ? a.y < b.y : a.x < b.x;
+}
+
+// The overlay shows the outline of exactly the cells a presentation copied: a
+// cell outlined before and not copied now gets its pixels back from the
+// ScreenBuffer, which leaves the window as the presentation made it.
+void restoreOutlines(Record& r, const WindowTarget& target) {
     SurfaceData* surface = r.surface;
-    const WindowTarget target = WindowTarget::capture(surface->Control);
+    const OffscreenImage* screen = surface->ScreenBuffer;
+    RasterServices* raster = surface->Raster;
+    if (screen == nullptr || raster == nullptr) return;
     const int32_t width = std::min(target.width, screen->width);
     const int32_t height = std::min(target.height, screen->height);
+    auto copied = r.copied.begin();
+    for (const CellRect& c : r.outlined) {
+        while (copied != r.copied.end() && before(*copied, c)) ++copied;
+        if (copied != r.copied.end() && copied->x == c.x && copied->y == c.y) continue;
+        const int32_t w = std::min(c.w, width - c.x), h = std::min(c.h, height - c.y);
+        if (w > 0 && h > 0) raster->copyToWindowAgain(screen, c.x, c.y, w, h, &target, c.x, c.y);
+    }
+    r.outlined.clear();
+}
+
+// Outlines the cells this presentation copied; they are the ones outlined now.
+void drawOutlines(Record& r, const WindowTarget& target) {
+    SurfaceData* surface = r.surface;
+    const OffscreenImage* screen = surface->ScreenBuffer;
+    RasterServices* raster = surface->Raster;
+    if (screen == nullptr || raster == nullptr) return;
     const OffscreenImage* overlay =
-        gSwitches.overlay && screen->bits != nullptr && screen->format != nullptr ? overlayImage(r, screen) : nullptr;
-    if (r.allCells && width > 0 && height > 0) ++r.stats.windowCopies;
-    const int32_t columns = surface->GridColumns, rows = surface->GridRows;
-    for (int32_t j = 0; j < rows; ++j)
-        for (int32_t i = 0; i < columns; ++i) {
-            if (!r.allCells && !r.cells[static_cast<size_t>(j) * columns + i]) continue;
-            const int32_t x = i * kCellSize, y = j * kCellSize;
-            const int32_t w = std::min(kCellSize, width - x), h = std::min(kCellSize, height - y);
-            if (w <= 0 || h <= 0) continue;
-            ++r.stats.cellsCopied;
-            if (!r.allCells) ++r.stats.windowCopies;
-            if (overlay != nullptr) outline(surface, overlay, target, x, y, w, h);
-        }
+        screen->bits != nullptr && screen->format != nullptr ? overlayImage(r, screen) : nullptr;
+    if (overlay == nullptr) return;
+    for (const CellRect& c : r.copied) outline(raster, overlay, target, c);
+    r.outlined.swap(r.copied);
 }
 
 // The reported pixel's value, its bytes read little-endian; at 32 bits the
@@ -278,17 +297,15 @@ uint32_t pixelAt(const OffscreenImage* image, int32_t x, int32_t y) {
 }
 
 // The first pixel at which the images differ over width x height from (0, 0),
-// at 32 bits in the colour bytes alone; false when they agree. skip(x, y, value
-// of a) leaves a pixel out.
-template <class Skip>
+// at 32 bits in the colour bytes alone; false when they agree.
 bool firstDifference(const OffscreenImage* a, const OffscreenImage* b, int32_t width, int32_t height, int32_t& x,
-                     int32_t& y, Skip&& skip) {
+                     int32_t& y) {
     const auto bytes = static_cast<size_t>(a->bytesPerPixel());
     const size_t rowBytes = static_cast<size_t>(width) * bytes;
     for (y = 0; y < height; ++y) {
         if (std::memcmp(a->row(y), b->row(y), rowBytes) == 0) continue;
         for (x = 0; x < width; ++x)
-            if (pixelAt(a, x, y) != pixelAt(b, x, y) && !skip(x, y, pixelAt(a, x, y))) return true;
+            if (pixelAt(a, x, y) != pixelAt(b, x, y)) return true;
     }
     return false;
 }
@@ -389,8 +406,7 @@ void checkScreen(Record& r) {
                            static_cast<int32_t>(sy));
     }
     int32_t x = 0, y = 0;
-    const auto none = [](int32_t, int32_t, uint32_t) { return false; };
-    if (!firstDifference(screen, plain, screen->width, screen->height, x, y, none)) return;
+    if (!firstDifference(screen, plain, screen->width, screen->height, x, y)) return;
     report(r, "the ScreenBuffer differs from the plain composition", screen, "plain", plain, x, y);
     r.reportedScreen = true;
 }
@@ -407,18 +423,8 @@ void checkWindow(Record& r, const WindowTarget& target) {
     OffscreenImage* shown = width > 0 && height > 0 ? scratchLike(surface, r.shown, screen) : nullptr;
     if (shown == nullptr) return;
     surface->Raster->copyFromWindow(&target, 0, 0, width, height, shown, 0, 0);
-    // The overlay's outlines, on the edges of cells, are its own.
-    const bool outlined = gSwitches.overlay && r.overlayChosen;
-    const uint32_t outline = r.overlayPixel & 0xFFFFFFu;
-    const auto edge = [](int32_t v, int32_t length) {
-        const int32_t inCell = v % kCellSize;
-        return inCell == 0 || inCell == kCellSize - 1 || v == length - 1;
-    };
-    const auto ownOutline = [&](int32_t px, int32_t py, uint32_t value) {
-        return outlined && value == outline && (edge(px, width) || edge(py, height));
-    };
     int32_t x = 0, y = 0;
-    if (!firstDifference(shown, screen, width, height, x, y, ownOutline)) return;
+    if (!firstDifference(shown, screen, width, height, x, y)) return;
     report(r, "the window differs from the ScreenBuffer", shown, "ScreenBuffer", screen, x, y);
     r.reportedWindow = true;
 }
@@ -516,30 +522,27 @@ void beforeErase(SurfaceData* surface) {
     }
 }
 
-// Present copies everything when the grid is missing, empty or all set.
-void beforePresent(SurfaceData* surface) {
+void cellCopied(SurfaceData* surface, int32_t x, int32_t y, int32_t width, int32_t height) {
     Record* r = recordOf(surface, true);
     if (r == nullptr) return;
-    if (gSwitches.check) checkScreen(*r);
-    const size_t count = static_cast<size_t>(surface->GridColumns) * static_cast<size_t>(surface->GridRows);
-    const uint8_t* cells = surface->GridCells;
-    r->allCells = cells == nullptr || count == 0 || std::memchr(cells, 0, count) == nullptr;
-    if (r->allCells) return;
+    if (gStats) ++r->stats.cellsCopied;
+    if (!gSwitches.overlay) return;
     try {
-        if (r->cells.size() < count) r->cells.resize(count);
+        r->copied.push_back({x, y, width, height});
     } catch (...) {
-        return;  // afterPresent finds the copy too short and does nothing
+        // Without the storage this cell goes unoutlined.
     }
-    std::memcpy(r->cells.data(), cells, count);
 }
 
-void afterPresent(SurfaceData* surface) {
-    Record* r = recordOf(surface, false);
-    const OffscreenImage* screen = surface->ScreenBuffer;
-    if (r == nullptr || screen == nullptr || surface->Raster == nullptr) return;
-    if (gSwitches.check) checkWindow(*r, WindowTarget::capture(surface->Control));
-    if (!r->allCells && r->cells.size() < static_cast<size_t>(surface->GridColumns) * surface->GridRows) return;
-    countAndOutline(*r, screen);
+void presented(SurfaceData* surface, const WindowTarget& target, uint32_t copies) {
+    Record* r = recordOf(surface, true);
+    if (r == nullptr) return;
+    if (gStats) r->stats.windowCopies += copies;
+    if (gSwitches.check) checkScreen(*r);
+    if (gSwitches.overlay) restoreOutlines(*r, target);
+    if (gSwitches.check) checkWindow(*r, target);
+    if (gSwitches.overlay) drawOutlines(*r, target);
+    r->copied.clear();
 }
 
 void noteCollisions(SurfaceData* surface, uint64_t boxTested, uint64_t pixelTested, uint64_t events) {

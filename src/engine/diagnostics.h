@@ -17,6 +17,8 @@
 #include "platform_api.h"
 #include "surface/surface_data.h"
 
+class WindowTarget;
+
 namespace diagnostics {
 
 struct Switches {
@@ -88,11 +90,18 @@ private:
     int64_t ticks_[kPhaseCount] = {};
 };
 
-// The hooks of a diagnosed composition: after the marking, before the
-// presentation (the cells it will copy), after it (overlay and check).
+// The hook of a diagnosed composition after the marking (the statistics' counts,
+// the check's plan of the same frame drawn the plain way).
 void beforeErase(SurfaceData* surface);
-void beforePresent(SurfaceData* surface);
-void afterPresent(SurfaceData* surface);
+// The presenter's report, made while some switch is on: each cell it copied to
+// the window (its rectangle in the control, in the order copied: row by row),
+// then the presentation's end with the window copies it made through `target`.
+// The statistics count them; the check compares the frame with the plain one
+// and the window with the ScreenBuffer; the overlay outlines those cells and
+// restores the ones it outlined before. Both draw and read through the target's
+// context, so that they ask the host for none of their own.
+void cellCopied(SurfaceData* surface, int32_t x, int32_t y, int32_t width, int32_t height);
+void presented(SurfaceData* surface, const WindowTarget& target, uint32_t copies);
 // One collision check's pair counts: pairs considered (box-tested), pairs whose
 // masks were compared (pixel-tested), Collision events raised.
 void noteCollisions(SurfaceData* surface, uint64_t boxTested, uint64_t pixelTested, uint64_t events);

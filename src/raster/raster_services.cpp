@@ -23,16 +23,21 @@ WindowTarget* RasterServices::windowTarget(HostObject control) {
     return new (std::nothrow) WindowTarget(WindowTarget::capture(control));
 }
 
-// Copies the rectangle to (dx, dy) of the control, in window coordinates.
-void RasterServices::copyToWindow(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
-                                  const WindowTarget* target, int32_t dx, int32_t dy) {
+namespace {
+
+// Copies the rectangle to (dx, dy) of the control, in window coordinates, through
+// the target's context when `reuse` and it has one, else through a new one.
+void blitToWindow(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
+                  const WindowTarget* target, int32_t dx, int32_t dy, bool reuse) {
     if (source == nullptr || target == nullptr) return;
     HDC memory = CreateCompatibleDC(nullptr);
     if (memory == nullptr) {
         OutputDebugStringA("srcDC is nil");
         return;
     }
-    HDC window = target->graphics != nullptr ? host::TARNGraphicsDC(target->graphics) : nullptr;
+    if (!reuse || target->context == nullptr)
+        target->context = target->graphics != nullptr ? host::TARNGraphicsDC(target->graphics) : nullptr;
+    HDC window = target->context;
     if (window != nullptr && source->pixelStore != nullptr) {
         HGDIOBJ previous = SelectObject(memory, source->pixelStore);
         BitBlt(window, target->left + dx, target->top + dy, width, height, memory, sx, sy, SRCCOPY);
@@ -41,6 +46,20 @@ void RasterServices::copyToWindow(const OffscreenImage* source, int32_t sx, int3
     DeleteDC(memory);
 }
 
+}  // namespace
+
+// Each copy asks the host for the window's context afresh.
+void RasterServices::copyToWindow(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
+                                  const WindowTarget* target, int32_t dx, int32_t dy) {
+    blitToWindow(source, sx, sy, width, height, target, dx, dy, false);
+}
+
+void RasterServices::copyToWindowAgain(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width,
+                                       int32_t height, const WindowTarget* target, int32_t dx, int32_t dy) {
+    blitToWindow(source, sx, sy, width, height, target, dx, dy, true);
+}
+
+// Through the context of the target's latest copy, like copyToWindowAgain.
 void RasterServices::copyFromWindow(const WindowTarget* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
                                     OffscreenImage* destination, int32_t dx, int32_t dy) {
     if (source == nullptr || destination == nullptr || destination->pixelStore == nullptr) return;
@@ -49,10 +68,11 @@ void RasterServices::copyFromWindow(const WindowTarget* source, int32_t sx, int3
         OutputDebugStringA("destDC is nil");
         return;
     }
-    HDC window = source->graphics != nullptr ? host::TARNGraphicsDC(source->graphics) : nullptr;
-    if (window != nullptr) {
+    if (source->context == nullptr)
+        source->context = source->graphics != nullptr ? host::TARNGraphicsDC(source->graphics) : nullptr;
+    if (source->context != nullptr) {
         HGDIOBJ previous = SelectObject(memory, destination->pixelStore);
-        BitBlt(memory, dx, dy, width, height, window, source->left + sx, source->top + sy, SRCCOPY);
+        BitBlt(memory, dx, dy, width, height, source->context, source->left + sx, source->top + sy, SRCCOPY);
         SelectObject(memory, previous);
         GdiFlush();
     }

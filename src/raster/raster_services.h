@@ -26,8 +26,14 @@ public:
     // Copies a rectangle of the image to (dx, dy) of the control on its window.
     void copyToWindow(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
                       const WindowTarget* target, int32_t dx, int32_t dy);
+    // The same through the window's context of the target's latest copy, asking
+    // the host for one only when the target has none: drawing added to a
+    // presentation (the diagnostics' overlay) takes no context of its own.
+    void copyToWindowAgain(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
+                           const WindowTarget* target, int32_t dx, int32_t dy);
     // Copies the rectangle at (sx, sy) of the control, in window coordinates,
-    // back into the image at (dx, dy), converted to its format (the self-check).
+    // back into the image at (dx, dy), converted to its format (the self-check);
+    // through the target's latest context as copyToWindowAgain does.
     void copyFromWindow(const WindowTarget* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
                         OffscreenImage* destination, int32_t dx, int32_t dy);
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/host_types.h"
+#include "platform_api.h"
 
 class RasterTarget {
 public:
@@ -21,4 +22,7 @@ public:
     int32_t width = 0;              // right - left of the control's rectangle
     int32_t height = 0;             // bottom - top of the control's rectangle
     HostObject graphics = nullptr;  // draws in window coordinates; not owned
+    // The window's device context that the latest copy through this target drew
+    // with (the host's, not released); copies added to a presentation reuse it.
+    mutable HDC context = nullptr;
 };

@@ -7,10 +7,16 @@
 # Usage: compare_wine.sh NATIVE_DEMO WINDOWS_DEMO [DEMO ARGUMENTS...]
 # The folders are under $DEMO_COMPARE_DIR (default out/demo-compare).
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../scripts/lib/help.sh"
+answer_help "$0" "$@"
+if [ $# -lt 2 ]; then
+    echo "usage: $0 NATIVE_DEMO WINDOWS_DEMO [DEMO ARGUMENTS...]" >&2
+    exit 2
+fi
 native=$1 windows=$2
 shift 2
 compare=$(dirname "$native")/png_compare
-here=$(cd "$(dirname "$0")" && pwd)
 work=${DEMO_COMPARE_DIR:-out/demo-compare}
 rm -rf "$work/native" "$work/windows"
 mkdir -p "$work"

@@ -3,9 +3,11 @@
 // are checked on every platform; the exact debug text only on the stand-in,
 // whose control API captures it (a Windows program reads none of its own).
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 #include "plugin_test.h"
+#include "present_counter.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -82,6 +84,36 @@ TEST_F(DiagnosticsTest, StatisticsTimeEachPhaseOnTheManualClock) {
                  "SpriteSurface stats: surface 5,7 200x100: 60 frames; per frame step 2000.0 us, collisions 0.0 us, "
                  "composition 0.0 us; 1 window copies, 2 cells copied; 0 sprites erased, 0 drawn; "
                  "0 pairs box-tested, 0 pixel-tested, 0 Collision events\n");
+}
+
+// The host counts one window copy per device context the plug-in asks for: the
+// overlay, drawing through the presenter's contexts, adds none, and the
+// statistics count the presenter's copies alone.
+TEST_F(DiagnosticsTest, TheOverlaysDrawingIsNoWindowCopyToTheHostOrTheStatistics) {
+    setVariable("SPRITESURFACE_STATS", "1");
+    setVariable("SPRITESURFACE_OVERLAY", "1");
+    host.reset();
+    ASSERT_TRUE(standin::loadPluginCountingPresents(host));
+    const HostObject control = makeSurface(300, 150);
+    host.setInteger(control, "Depth", 32);
+    host.setPicture(control, "Backdrop", makePicture(64, 64, 0x336699));
+    const HostObject sprite = own(host.call<HostObject>(control, "NewSprite", makePicture(20, 20, 0xC00000), 10, 10));
+    Win32SubClearDebugText();
+    const uint64_t before = standin::presentCount();
+    for (int k = 0; k < 60; ++k) {
+        host.setInteger(sprite, "X", 10 + 4 * k);  // across the three columns of cells
+        host.call(control, "Update");
+    }
+    const uint64_t copies = standin::presentCount() - before;
+    std::cmatch m;
+    ASSERT_TRUE(
+        std::regex_search(Win32SubDebugText(), m, std::regex("; ([0-9]+) window copies, ([0-9]+) cells copied;")))
+        << Win32SubDebugText();
+    EXPECT_EQ(std::stoull(m[1]), copies);
+    // The whole control at the first frame (its six cells), then the one or two
+    // cells the sprite touches.
+    EXPECT_EQ(std::stoull(m[2]), copies + 5);
+    host.call(sprite, "Close");
 }
 
 TEST_F(DiagnosticsTest, AnUnknownVariableOrValueGivesOneLineAndChangesNothing) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks what the release workflow made: the zip holds the DLL, the licence, the
-# changelog and the guide with every picture it shows; the DLL is under 600 KB,
+# changelog and the guide with every picture it shows, and the guide holds no
+# developer instruction; the DLL is under 600 KB,
 # stripped, has a version resource with the project's version and needs only
 # system DLLs; and, taken out of the zip, it passes the Windows integration tests
 # and a demo game under Wine, beside the test build's programs.
@@ -32,6 +33,12 @@ for picture in $(grep -oE '\]\([^)]+\.png\)' "$top/docs/user-guide.md" | sed -E 
     [ -f "$top/docs/$picture" ] || fail "the zip lacks docs/$picture, which the guide shows"
     checks=$((checks + 1))
 done
+# The guide is the host programmer's: building, presets, scripts and Debian
+# packages are in the source tree's docs/developing.md.
+developer=$(grep -nE 'scripts/|cmake|--preset|ctest|apt-get|Debian|build/|googletest|ninja' "$top/docs/user-guide.md" || true)
+[ -z "$developer" ] || fail "the zip's guide holds developer instructions: $developer"
+[ ! -e "$top/docs/developing.md" ] || fail "the zip holds docs/developing.md"
+checks=$((checks + 2))
 dll=$top/spritesurface.dll
 size=$(stat -c %s "$dll")
 echo "spritesurface.dll: $size bytes"

@@ -138,13 +138,19 @@ TEST_F(DiagnosticsTest, OverlayOutlinesTheCopiedCellsInTheWindowOnly) {
         EXPECT_EQ(window->pixel(p.x, p.y) == magenta, p.outlined) << p.x << "," << p.y;
         EXPECT_NE(screenPixel(p.x, p.y), magenta) << "ScreenBuffer at " << p.x << "," << p.y;
     }
-    // The next copy of a cell clears its outline; one left alone keeps it.
+    // The outline follows the copies: cell 0,0, not copied now, gets its pixels
+    // back; cell 1,0 is copied and outlined again.
     sprite->X = 150;
     frame();
-    EXPECT_EQ(window->pixel(0, 0), magenta);
-    EXPECT_EQ(window->pixel(0, 64), magenta);
+    EXPECT_EQ(window->pixel(0, 0), scene_test::kGround);
+    EXPECT_EQ(window->pixel(0, 64), scene_test::kGround);
     EXPECT_EQ(window->pixel(128, 64), magenta);
-    EXPECT_EQ(window->pixel(1, 1), scene_test::kGround);
+    EXPECT_EQ(window->pixel(255, 0), magenta);
+    EXPECT_EQ(window->pixel(150, 10), 0xC00000u);
+    // A frame that copies nothing leaves no outline.
+    frame();
+    for (const Probe& p : probes) EXPECT_EQ(window->pixel(p.x, p.y), screenPixel(p.x, p.y)) << p.x << "," << p.y;
+    EXPECT_EQ(window->pixel(128, 64), scene_test::kGround);
 
     // A picture that shows the colour makes the overlay take another.
     newSprite(200, 150, 8, 8, magenta);

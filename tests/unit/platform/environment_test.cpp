@@ -2,9 +2,11 @@
 #ifndef _WIN32
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "win32sub_control.h"
 
@@ -26,6 +28,22 @@ TEST(PerformanceCounter, FollowsTheManualClockInMicroseconds) {
     ASSERT_TRUE(QueryPerformanceCounter(&count));
     ASSERT_TRUE(QueryPerformanceCounter(&later));
     EXPECT_GE(later.QuadPart, count.QuadPart);
+}
+
+TEST(PerformanceCounter, KeepsToRealTimeUnderTheManualClockWhenTold) {
+    Win32SubUseManualClock(TRUE);
+    Win32SubSetTickCount(5);
+    Win32SubCounterFollowsManualClock(FALSE);
+    LARGE_INTEGER before{}, after{};
+    ASSERT_TRUE(QueryPerformanceCounter(&before));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    ASSERT_TRUE(QueryPerformanceCounter(&after));
+    EXPECT_GE(after.QuadPart - before.QuadPart, 3000);  // the manual clock stood still
+    EXPECT_EQ(GetTickCount(), 5u);
+    Win32SubCounterFollowsManualClock(TRUE);
+    ASSERT_TRUE(QueryPerformanceCounter(&after));
+    EXPECT_EQ(after.QuadPart, 5000);
+    Win32SubUseManualClock(FALSE);
 }
 
 TEST(Environment, VariablesAndTheBlock) {

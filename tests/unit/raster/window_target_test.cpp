@@ -56,6 +56,29 @@ TEST_F(WindowTargetTest, CopiesAtTheControlsOffset) {
     }
 }
 
+// A copy added to a presentation draws through the context of the target's
+// latest copy; only a target that has made none asks the host for one.
+TEST_F(WindowTargetTest, CopiesAgainThroughTheLatestCopysContext) {
+    auto image = filledImage(40, 40, 24, [](int32_t x, int32_t) { return x < 20 ? 0x0000FFu : 0x00FF00u; });
+    std::unique_ptr<WindowTarget> target(services.windowTarget(host().control));
+    host().calls.clear();
+    services.copyToWindow(image.get(), 0, 0, 10, 10, target.get(), 0, 0);
+    services.copyToWindowAgain(image.get(), 20, 0, 10, 10, target.get(), 30, 0);
+    services.copyToWindowAgain(image.get(), 20, 0, 10, 10, target.get(), 50, 0);
+    EXPECT_EQ(host().calls["TARNGraphicsDC"], 1);
+    services.copyToWindow(image.get(), 0, 0, 10, 10, target.get(), 70, 0);
+    EXPECT_EQ(host().calls["TARNGraphicsDC"], 2);
+    std::unique_ptr<WindowTarget> fresh(services.windowTarget(host().control));
+    services.copyToWindowAgain(image.get(), 0, 0, 10, 10, fresh.get(), 90, 0);
+    services.copyToWindowAgain(image.get(), 0, 0, 10, 10, fresh.get(), 110, 0);
+    EXPECT_EQ(host().calls["TARNGraphicsDC"], 3);
+    GdiFlush();
+    for (int32_t x : {10, 40, 60, 80, 100, 120})
+        EXPECT_EQ(stored(host().window->row(25), x + 5, 4) & 0xFFFFFF,
+                  reference::plainColourAt(*image, x == 40 || x == 60 ? 25 : 5, 5))
+            << x;
+}
+
 TEST_F(WindowTargetTest, NothingIsDrawnWithoutAWindowContext) {
     auto image = filledImage(20, 20, 24, [](int32_t, int32_t) { return 0xFFFFFFu; });
     std::unique_ptr<WindowTarget> target(services.windowTarget(host().control));
