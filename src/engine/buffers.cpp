@@ -96,7 +96,7 @@ void rebuildOnce(SurfaceData* surface) {
     screenLaid(surface);
 
     for (uint32_t i = 0; i < surface->Sprites.count; ++i) {
-        auto* sprite = static_cast<SpriteData*>(surface->Sprites[i]);
+        auto* sprite = spriteAt(surface->Sprites, i);
         if (sprite->Visible) sprite->NeedsRedraw = 1;
     }
 }
@@ -240,8 +240,8 @@ void repaintTile(SurfaceData* surface, int32_t column, int32_t row) {
 
     const int64_t tx = int64_t{column} * kTileSize;
     const int64_t ty = int64_t{row} * kTileSize;
-    const int64_t sx = tx - surface->ScrollX;
-    const int64_t sy = ty - surface->ScrollY;
+    const int64_t sx = screenX(surface, tx);
+    const int64_t sy = screenY(surface, ty);
     fillTileRange(surface, column, column, row, row);
     if (surface->Closed) return;  // the tile's handler closed the surface
 
@@ -255,7 +255,7 @@ void repaintTile(SurfaceData* surface, int32_t column, int32_t row) {
                                     kTileSize, screen, x, y);
     }
     for (uint32_t i = 0; i < surface->Sprites.count; ++i) {
-        auto* s = static_cast<SpriteData*>(surface->Sprites[i]);
+        auto* s = spriteAt(surface->Sprites, i);
         if (!s->Visible || s->DrawPending || s->CachedImage == nullptr) continue;
         if (spansOverlap(s->X, s->CachedImage->width, tx, kTileSize) &&
             spansOverlap(s->Y, s->CachedImage->height, ty, kTileSize))

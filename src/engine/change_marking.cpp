@@ -11,11 +11,6 @@
 
 namespace {
 
-// The sprite at index i of the list.
-SpriteData* at(const PointerArray& list, uint32_t i) {
-    return static_cast<SpriteData*>(list[i]);
-}
-
 // True when a mark spreads from `from` to `other`.
 bool spreadsTo(const SpriteData* from, const SpriteData* other) {
     return other->Visible && other->CachedImage != nullptr && other->Priority > from->Priority &&
@@ -51,7 +46,7 @@ void followMarked(const PointerArray& list, uint32_t first, bool composing, Near
     for (uint32_t start = first;; start = 0) {
         bool followed = false;
         for (uint32_t i = start; i < list.count; ++i) {
-            SpriteData* from = at(list, i);
+            SpriteData* from = spriteAt(list, i);
             if (!from->FollowPending) continue;
             from->FollowPending = 0;
             followed = true;
@@ -71,7 +66,7 @@ void followMarked(const PointerArray& list, uint32_t first, bool composing, Near
 // The neighbour query through the list: every sprite.
 auto listNear(const PointerArray& list) {
     return [&list](const SpriteData*, auto&& visit) {
-        for (uint32_t k = 0; k < list.count; ++k) visit(at(list, k), k);
+        for (uint32_t k = 0; k < list.count; ++k) visit(spriteAt(list, k), k);
     };
 }
 
@@ -100,7 +95,7 @@ FirstPass updateVisibility(SurfaceData* surface, int64_t screenWidth, int64_t sc
     const PointerArray& list = surface->Sprites;
     const int64_t scrollX = surface->ScrollX, scrollY = surface->ScrollY;
     for (uint32_t i = 0; i < list.count; ++i) {
-        SpriteData* s = at(list, i);
+        SpriteData* s = spriteAt(list, i);
         s->WasVisible = s->Visible;
         if (s->CachedImage == nullptr) {
             s->Visible = 0;
@@ -147,11 +142,11 @@ public:
         if (counts_.erases == 0 || counts_.targets == 0) return;
         const bool indexed = buildIndex();
         for (uint32_t i = 0; i < list_.count; ++i) {
-            const SpriteData* e = at(list_, i);
+            const SpriteData* e = spriteAt(list_, i);
             if (!e->ErasePending) continue;
             if (!indexed) {
                 for (uint32_t k = 0; k < list_.count; ++k) {
-                    SpriteData* s = at(list_, k);
+                    SpriteData* s = spriteAt(list_, k);
                     if (s->WasVisible && !s->ErasePending && drawnRectsOverlap(e, s)) s->NeedsRedraw = 1;
                 }
                 continue;
@@ -170,13 +165,13 @@ public:
     void markDrawing() {
         bool follows = false;
         for (uint32_t i = 0; i < list_.count; ++i) {
-            SpriteData* s = at(list_, i);
+            SpriteData* s = spriteAt(list_, i);
             if (!s->DrawPending && drawnOnItsOwn(s)) mark(s);
             follows = follows || s->FollowPending;
         }
         if (!follows) return;
         if (counts_.targets == 0) {
-            for (uint32_t i = 0; i < list_.count; ++i) at(list_, i)->FollowPending = 0;
+            for (uint32_t i = 0; i < list_.count; ++i) spriteAt(list_, i)->FollowPending = 0;
         } else if (buildIndex()) {
             followMarked(list_, 0, true, indexNear(scratch_.index));
         } else {
@@ -192,7 +187,7 @@ private:
             SceneIndex& index = scratch_.index;
             if ((plainPaths(surface_) & kPlainWalks) == 0 && index.begin(counts_.targets)) {
                 for (uint32_t k = 0; k < list_.count; ++k) {
-                    SpriteData* s = at(list_, k);
+                    SpriteData* s = spriteAt(list_, k);
                     if (s->WasVisible && !s->ErasePending)
                         index.add(s, k, s->DrawnX, s->DrawnY, s->DrawnWidth, s->DrawnHeight);
                 }
@@ -224,6 +219,6 @@ void markChanges(SurfaceData* surface) {
 
 void markForDraw(SurfaceData* surface, uint32_t position) {
     const PointerArray& list = surface->Sprites;
-    mark(at(list, position));
+    mark(spriteAt(list, position));
     followMarked(list, position, false, listNear(list));
 }

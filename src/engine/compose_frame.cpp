@@ -22,8 +22,8 @@ void eraseSprite(SurfaceData* surface, SpriteData* sprite) {
     OffscreenImage* screen = surface->ScreenBuffer;
     const OffscreenImage* tiles = surface->TileBuffer;
     if (screen == nullptr || tiles == nullptr || surface->Raster == nullptr) return;
-    const int64_t sx = int64_t{sprite->DrawnX} - surface->ScrollX;
-    const int64_t sy = int64_t{sprite->DrawnY} - surface->ScrollY;
+    const int64_t sx = screenX(surface, sprite->DrawnX);
+    const int64_t sy = screenY(surface, sprite->DrawnY);
     if (!spanReaches(sx, sprite->DrawnWidth, screen->width) || !spanReaches(sy, sprite->DrawnHeight, screen->height))
         return;
     // Reaching the screen keeps both within 32 bits.
@@ -55,8 +55,8 @@ void drawSprite(SurfaceData* surface, SpriteData* sprite) {
     const int32_t h = spriteHeight(sprite);
     OffscreenImage* screen = surface->ScreenBuffer;
     if (sprite->Visible && image != nullptr && screen != nullptr && surface->Raster != nullptr) {
-        const int64_t sx = int64_t{sprite->X} - surface->ScrollX;
-        const int64_t sy = int64_t{sprite->Y} - surface->ScrollY;
+        const int64_t sx = screenX(surface, sprite->X);
+        const int64_t sy = screenY(surface, sprite->Y);
         if (fits32(sx) && fits32(sy)) {
             surface->Raster->maskedCopy(image, 0, 0, w, h, screen, static_cast<int32_t>(sx), static_cast<int32_t>(sy));
             markCells(surface, static_cast<int32_t>(sx), static_cast<int32_t>(sy), w, h);
@@ -122,7 +122,7 @@ void copyRuns(SurfaceData* surface, const uint64_t* row, int32_t words, int32_t 
 void eraseEach(SurfaceData* surface) {
     const PointerArray& list = surface->Sprites;
     for (uint32_t i = 0; i < list.count; ++i) {
-        auto* s = static_cast<SpriteData*>(list[i]);
+        auto* s = spriteAt(list, i);
         if (!s->ErasePending) continue;
         eraseSprite(surface, s);
         s->ErasePending = 0;
@@ -137,7 +137,7 @@ void eraseMarked(SurfaceData* surface) {
     const OffscreenImage* screen = surface->ScreenBuffer;
     int64_t erased = 0;  // pixels of the drawn rectangles to erase
     for (uint32_t i = 0; i < list.count; ++i) {
-        const auto* s = static_cast<const SpriteData*>(list[i]);
+        const auto* s = spriteAt(list, i);
         if (s->ErasePending) erased += int64_t{s->DrawnWidth} * s->DrawnHeight;
     }
     SceneScratch& scratch = sceneScratch();
@@ -155,11 +155,11 @@ void eraseMarked(SurfaceData* surface) {
     uint64_t* bits = scratch.coverage.data();
     int32_t top = height, bottom = 0;
     for (uint32_t i = 0; i < list.count; ++i) {
-        auto* s = static_cast<SpriteData*>(list[i]);
+        auto* s = spriteAt(list, i);
         if (!s->ErasePending) continue;
         s->ErasePending = 0;
-        const int64_t sx = int64_t{s->DrawnX} - surface->ScrollX;
-        const int64_t sy = int64_t{s->DrawnY} - surface->ScrollY;
+        const int64_t sx = screenX(surface, s->DrawnX);
+        const int64_t sy = screenY(surface, s->DrawnY);
         if (!spanReaches(sx, s->DrawnWidth, width) || !spanReaches(sy, s->DrawnHeight, height)) continue;
         markCells(surface, static_cast<int32_t>(sx), static_cast<int32_t>(sy), s->DrawnWidth, s->DrawnHeight);
         const auto x0 = static_cast<int32_t>(std::max<int64_t>(sx, 0));
@@ -184,11 +184,6 @@ void eraseMarked(SurfaceData* surface) {
 }
 
 namespace {
-
-// The sprite at index i of the list.
-SpriteData* at(const PointerArray& list, uint32_t i) {
-    return static_cast<SpriteData*>(list[i]);
-}
 
 // Copies the set cells of the ScreenBuffer to the window, or all of it at once
 // when every cell is set; only what lies in both the control and the ScreenBuffer.
@@ -266,8 +261,8 @@ struct ScreenRect {
 };
 ScreenRect onScreen(const SurfaceData* surface, const SpriteData* sprite) {
     // Visible, so within 32 bits of the screen.
-    return {static_cast<int32_t>(int64_t{sprite->X} - surface->ScrollX),
-            static_cast<int32_t>(int64_t{sprite->Y} - surface->ScrollY), spriteWidth(sprite), spriteHeight(sprite)};
+    return {static_cast<int32_t>(screenX(surface, sprite->X)), static_cast<int32_t>(screenY(surface, sprite->Y)),
+            spriteWidth(sprite), spriteHeight(sprite)};
 }
 
 // The part of the rectangle inside a damage rectangle; empty when left >= right
@@ -281,8 +276,8 @@ DamageRect inside(const DamageRect& d, const ScreenRect& r) {
 // Adds the part of a rectangle (surface coordinates) that lies on the screen.
 void addDamage(SurfaceData* surface, std::vector<DamageRect>& damage, int64_t x, int64_t y, int64_t w, int64_t h) {
     const OffscreenImage* screen = surface->ScreenBuffer;
-    x -= surface->ScrollX;
-    y -= surface->ScrollY;
+    x = screenX(surface, x);
+    y = screenY(surface, y);
     const int64_t left = std::max<int64_t>(x, 0), right = std::min<int64_t>(x + w, screen->width);
     const int64_t top = std::max<int64_t>(y, 0), bottom = std::min<int64_t>(y + h, screen->height);
     if (left >= right || top >= bottom) return;
@@ -297,7 +292,7 @@ void addDamage(SurfaceData* surface, std::vector<DamageRect>& damage, int64_t x,
 void planStacking(SurfaceData* surface) {
     const PointerArray& list = surface->Sprites;
     for (uint32_t i = 0; i < list.count; ++i) {
-        SpriteData* s = at(list, i);
+        SpriteData* s = spriteAt(list, i);
         if (!s->DrawPending || !s->Visible) continue;
         if (s->UnderEarlier) s->DrawWhole = 1;
         s->UnderEarlier = 0;
@@ -313,7 +308,7 @@ bool gatherDamage(SurfaceData* surface) {
     uint64_t clipped = 0;
     int64_t area = 0;  // of the visible sprites to be drawn clipped
     for (uint32_t i = 0; i < list.count; ++i) {
-        SpriteData* s = at(list, i);
+        SpriteData* s = spriteAt(list, i);
         if (s->DrawPending && !s->DrawWhole && (!s->WasVisible || s->ErasePending)) s->DrawWhole = 1;
         const int32_t w = spriteWidth(s), h = spriteHeight(s);
         if (s->DrawPending && !s->DrawWhole) {
@@ -345,7 +340,7 @@ bool gatherDamage(SurfaceData* surface) {
     if (visits >= area / kVisitPixels) return false;
     int64_t covered = visits * kVisitPixels;
     for (uint32_t i = 0; i < list.count && covered < area; ++i) {
-        const SpriteData* s = at(list, i);
+        const SpriteData* s = spriteAt(list, i);
         if (!s->DrawPending || s->DrawWhole || !s->Visible) continue;
         const ScreenRect r = onScreen(surface, s);
         for (const DamageRect& d : scratch.damage) {
@@ -378,7 +373,7 @@ void composeFrame(SurfaceData* surface) {
     const PointerArray& list = surface->Sprites;
 
     followView(surface);
-    for (uint32_t i = 0; i < list.count; ++i) at(list, i)->DrawWhole = at(list, i)->DrawPending;
+    for (uint32_t i = 0; i < list.count; ++i) spriteAt(list, i)->DrawWhole = spriteAt(list, i)->DrawPending;
     markChanges(surface);
     const bool diagnosed = diagnostics::active();
     if (diagnosed) [[unlikely]]
@@ -390,7 +385,7 @@ void composeFrame(SurfaceData* surface) {
     }
     eraseMarked(surface);
     for (uint32_t i = 0; i < list.count; ++i) {
-        SpriteData* s = at(list, i);
+        SpriteData* s = spriteAt(list, i);
         if (!s->DrawPending) continue;
         if (clip && !s->DrawWhole && s->Visible) {
             drawWithinDamage(surface, s);

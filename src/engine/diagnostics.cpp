@@ -339,8 +339,8 @@ void report(Record& r, const char* what, const OffscreenImage* a, const char* ot
     const PointerArray& list = surface->Sprites;
     int listed = 0;
     for (uint32_t i = 0; i < list.count; ++i) {
-        const auto* s = static_cast<const SpriteData*>(list[i]);
-        const int64_t sx = int64_t{s->X} - surface->ScrollX, sy = int64_t{s->Y} - surface->ScrollY;
+        const auto* s = spriteAt(list, i);
+        const int64_t sx = screenX(surface, s->X), sy = screenY(surface, s->Y);
         if (x < sx || y < sy || x >= sx + spriteWidth(s) || y >= sy + spriteHeight(s)) continue;
         if (listed++ == 8) {
             append(line, sizeof line, " ...");
@@ -370,7 +370,7 @@ void planCheck(Record& r) {
     }
     r.steps.clear();
     for (uint32_t i = 0; i < list.count; ++i) {
-        const auto* s = static_cast<const SpriteData*>(list[i]);
+        const auto* s = spriteAt(list, i);
         r.steps.push_back({s, s->DrawnX, s->DrawnY, s->DrawnWidth, s->DrawnHeight, s->ErasePending != 0,
                            s->DrawPending && s->Visible && s->CachedImage != nullptr});
     }
@@ -390,7 +390,7 @@ void checkScreen(Record& r) {
     OffscreenImage* plain = r.plain;
     for (const PlainStep& step : r.steps) {
         if (!step.erase) continue;
-        const int64_t sx = int64_t{step.drawnX} - surface->ScrollX, sy = int64_t{step.drawnY} - surface->ScrollY;
+        const int64_t sx = screenX(surface, step.drawnX), sy = screenY(surface, step.drawnY);
         if (!spanReaches(sx, step.drawnWidth, screen->width) || !spanReaches(sy, step.drawnHeight, screen->height))
             continue;
         const auto x = static_cast<int32_t>(sx), y = static_cast<int32_t>(sy);
@@ -400,7 +400,7 @@ void checkScreen(Record& r) {
     for (const PlainStep& step : r.steps) {
         const SpriteData* s = step.sprite;
         if (!step.draw) continue;
-        const int64_t sx = int64_t{s->X} - surface->ScrollX, sy = int64_t{s->Y} - surface->ScrollY;
+        const int64_t sx = screenX(surface, s->X), sy = screenY(surface, s->Y);
         if (!fits32(sx) || !fits32(sy)) continue;
         raster->maskedCopy(s->CachedImage, 0, 0, spriteWidth(s), spriteHeight(s), plain, static_cast<int32_t>(sx),
                            static_cast<int32_t>(sy));
@@ -505,7 +505,7 @@ void beforeErase(SurfaceData* surface) {
     }
     if (gSkipDraw) {
         for (uint32_t i = 0; i < list.count; ++i) {
-            auto* s = static_cast<SpriteData*>(list[i]);
+            auto* s = spriteAt(list, i);
             if (!s->DrawPending || !s->Visible || s->CachedImage == nullptr) continue;
             s->DrawPending = 0;
             gSkipDraw = false;
@@ -516,7 +516,7 @@ void beforeErase(SurfaceData* surface) {
     Record* r = recordOf(surface, true);
     if (r == nullptr) return;
     for (uint32_t i = 0; i < list.count; ++i) {
-        const auto* s = static_cast<const SpriteData*>(list[i]);
+        const auto* s = spriteAt(list, i);
         r->stats.erased += s->ErasePending;
         r->stats.drawn += s->DrawPending;
     }

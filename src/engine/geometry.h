@@ -9,6 +9,7 @@
 
 #include "raster/offscreen_image.h"
 #include "sprite/sprite_data.h"
+#include "surface/surface_data.h"
 
 // The side of a DirtyGrid cell; tiles are kTileSize square.
 inline constexpr int32_t kCellSize = 128;
@@ -40,6 +41,15 @@ inline int32_t spriteWidth(const SpriteData* sprite) {
 }
 inline int32_t spriteHeight(const SpriteData* sprite) {
     return sprite->CachedImage != nullptr ? sprite->CachedImage->height : 0;
+}
+
+// Where a surface coordinate lies on the screen: minus the view's position, in
+// 64 bits, so that nothing far away wraps onto the screen.
+inline int64_t screenX(const SurfaceData* surface, int64_t x) {
+    return x - surface->ScrollX;
+}
+inline int64_t screenY(const SurfaceData* surface, int64_t y) {
+    return y - surface->ScrollY;
 }
 
 // True when the span [start, start + length] reaches [0, limit): a span that ends

@@ -140,7 +140,7 @@ void scrollBuffers(SurfaceData* surface, int32_t dx, int32_t dy) {
         const int64_t W = screen->width;
         const int64_t H = screen->height;
         for (uint32_t i = 0; i < surface->Sprites.count; ++i) {
-            auto* s = static_cast<SpriteData*>(surface->Sprites[i]);
+            auto* s = spriteAt(surface->Sprites, i);
             if (!s->Visible || s->CachedImage == nullptr) continue;
             const int64_t sx = int64_t{s->X} - oldScrollX;
             const int64_t sy = int64_t{s->Y} - oldScrollY;

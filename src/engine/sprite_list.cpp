@@ -46,7 +46,7 @@ void detachSprite(SurfaceData* surface, SpriteData* sprite) {
         // (WasVisible lags one composition behind); both are taken, so that a
         // sprite that came on screen at the last composition is redrawn too.
         for (uint32_t i = 0; i < surface->Sprites.count; ++i) {
-            auto* other = static_cast<SpriteData*>(surface->Sprites[i]);
+            auto* other = spriteAt(surface->Sprites, i);
             if ((other->Visible || other->WasVisible) && !other->ErasePending && drawnRectsOverlap(sprite, other))
                 other->NeedsRedraw = 1;
         }
@@ -81,7 +81,7 @@ void reorderSprite(SurfaceData* surface, SpriteData* sprite) {
     --i;
     const uint32_t from = i;
     const int32_t p = sprite->Priority;
-    auto priorityAt = [&](uint32_t k) { return static_cast<SpriteData*>(list.items[k])->Priority; };
+    auto priorityAt = [&](uint32_t k) { return spriteAt(list, k)->Priority; };
     while (i > 0 && p < priorityAt(i - 1)) {
         list.items[i] = list.items[i - 1];
         list.items[--i] = sprite;
@@ -93,7 +93,7 @@ void reorderSprite(SurfaceData* surface, SpriteData* sprite) {
     if (i == from) return;
     sprite->UnderEarlier = 1;
     for (uint32_t k = 0; k < list.count; ++k) {
-        auto* other = static_cast<SpriteData*>(list.items[k]);
+        auto* other = spriteAt(list, k);
         if (drawnRectsOverlap(sprite, other)) other->UnderEarlier = 1;
     }
 }

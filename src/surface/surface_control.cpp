@@ -82,7 +82,7 @@ namespace {
 void closeSprites(SurfaceData* surface) {
     for (uint32_t i = surface->Sprites.count; i-- > 0;) {
         if (i >= surface->Sprites.count) continue;
-        spriteClose(static_cast<SpriteData*>(surface->Sprites[i])->HostObject);
+        spriteClose(spriteAt(surface->Sprites, i)->HostObject);
     }
 }
 

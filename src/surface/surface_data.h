@@ -15,6 +15,7 @@
 class OffscreenImage;
 class RasterServices;
 class CollisionTracker;
+struct SpriteData;
 
 struct SurfaceData {
     HostObject Backdrop;            // byte 0: picture, one reference held, or nil
@@ -72,6 +73,11 @@ static_assert(offsetof(SurfaceData, KeysDown) == 84);
 static_assert(offsetof(SurfaceData, Collisions) == 116);
 static_assert(offsetof(SurfaceData, Pictures) == 120);
 #endif
+
+// The sprite at position i of a surface's list (Sprites holds SpriteData*).
+inline SpriteData* spriteAt(const PointerArray& sprites, uint32_t i) {
+    return static_cast<SpriteData*>(sprites[i]);
+}
 
 // The SurfaceData of a SpriteSurface control's host object.
 SurfaceData* surfaceData(HostObject control);

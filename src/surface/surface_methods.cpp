@@ -31,7 +31,7 @@ extern "C" HostObject surfaceNewSprite(HostObject control, HostObject image, int
     sprite->X = x;
     sprite->Y = y;
     const PointerArray& list = surface->Sprites;
-    if (!list.empty()) sprite->Priority = add32(static_cast<SpriteData*>(list[list.count - 1])->Priority, 1);
+    if (!list.empty()) sprite->Priority = add32(spriteAt(list, list.count - 1)->Priority, 1);
     attachSprite(surface, sprite);
     if (sprite->Surface != surface) {
         host::TARNUnlockObject(object);
