@@ -30,7 +30,7 @@ namespace {
 Switches gSwitches;
 Sink gSink = nullptr;
 void* gSinkContext = nullptr;
-bool gSkipDraw = false;
+PlannedHook gPlannedHook = nullptr;
 int64_t gFrequency = 1;
 
 constexpr int kStatsFrames = 60;
@@ -456,8 +456,8 @@ void setSink(Sink sink, void* context) {
     gSinkContext = context;
 }
 
-void plantSkippedDraw() {
-    gSkipDraw = true;
+void setPlannedHook(PlannedHook hook) {
+    gPlannedHook = hook;
 }
 
 // Names are matched exactly (the environment's case); a variable given twice
@@ -503,15 +503,7 @@ void beforeErase(SurfaceData* surface) {
     if (gSwitches.check) {
         if (Record* r = recordOf(surface, true)) planCheck(*r);
     }
-    if (gSkipDraw) {
-        for (uint32_t i = 0; i < list.count; ++i) {
-            auto* s = spriteAt(list, i);
-            if (!s->DrawPending || !s->Visible || s->CachedImage == nullptr) continue;
-            s->DrawPending = 0;
-            gSkipDraw = false;
-            break;
-        }
-    }
+    if (gPlannedHook != nullptr) gPlannedHook(surface);
     if (!gStats) return;
     Record* r = recordOf(surface, true);
     if (r == nullptr) return;

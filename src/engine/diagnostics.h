@@ -49,9 +49,11 @@ Switches switches();
 using Sink = void (*)(const char* line, void* context);
 void setSink(Sink sink, void* context);
 
-// Test-only fault: the next diagnosed composition leaves its first marked
-// visible sprite undrawn, as a faulty marking would.
-void plantSkippedDraw();
+// Called in every diagnosed composition once the check has planned it, before
+// the erase pass; null unless a test sets one (to plant a fault the check must
+// find). Nothing in the library sets it.
+using PlannedHook = void (*)(SurfaceData* surface);
+void setPlannedHook(PlannedHook hook);
 
 // The performance counter's value.
 inline int64_t counterNow() {

@@ -14,6 +14,22 @@ namespace {
 
 using standin::HostObject;
 
+// A planted fault: the next diagnosed composition leaves its first marked
+// visible sprite undrawn, as a faulty marking would.
+void skipOneDraw(SurfaceData* surface) {
+    const PointerArray& list = surface->Sprites;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        SpriteData* s = spriteAt(list, i);
+        if (!s->DrawPending || !s->Visible || s->CachedImage == nullptr) continue;
+        s->DrawPending = 0;
+        diagnostics::setPlannedHook(nullptr);
+        return;
+    }
+}
+void plantSkippedDraw() {
+    diagnostics::setPlannedHook(&skipOneDraw);
+}
+
 // The lines the diagnostics wrote during a test.
 void collect(const char* line, void* context) {
     static_cast<std::vector<std::string>*>(context)->push_back(line);
@@ -29,6 +45,7 @@ protected:
         closeAll();
         diagnostics::setSwitches({});
         diagnostics::setSink(nullptr, nullptr);
+        diagnostics::setPlannedHook(nullptr);
         SceneTest::TearDown();
     }
     // The lines starting with the prefix.
@@ -202,7 +219,7 @@ TEST_F(DiagnosticsTest, CheckFindsNothingInASeededSceneAndReportsAPlantedFaultOn
     frame();
     ASSERT_TRUE(lines.empty()) << lines[0];
     lone->X = left + 300;
-    diagnostics::plantSkippedDraw();
+    plantSkippedDraw();
     frame();
     ASSERT_EQ(lines.size(), 1u);
     // Pixels as the 32-bit store's value: the ignored byte, then red, green, blue.
@@ -213,7 +230,7 @@ TEST_F(DiagnosticsTest, CheckFindsNothingInASeededSceneAndReportsAPlantedFaultOn
         std::to_string(left + 300) + "," + std::to_string(top + 200) + "\n");
     EXPECT_TRUE(std::regex_match(lines[0], format)) << lines[0];
     lone->X = left + 320;
-    diagnostics::plantSkippedDraw();
+    plantSkippedDraw();
     frame();
     EXPECT_EQ(lines.size(), 1u);  // once per surface
 
