@@ -10,8 +10,8 @@
 // cannot grow keeps its elements and answers false), and the next operation
 // tries again.
 //
-// Failures are injected by replacing the program's global operator new and
-// malloc: the loaded plug-in's calls reach them, and only calls made from the
+// Failures are injected through the program's replaced global operator new and
+// its own malloc: the loaded plug-in's calls reach them, and only calls made from the
 // plug-in's own code fail. This needs the dynamic linker's symbol interposition
 // (Linux); a Windows DLL carries its own allocator, so there the test is skipped.
 // Under AddressSanitizer malloc belongs to the sanitizer, so only operator new
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation/allocation_hook.h"
 #include "plugin_test.h"
 
 #if defined(__linux__)
@@ -66,12 +67,9 @@ bool failHere(const void* caller) {
     return true;
 }
 
-// Kept out of line, so that the compiler pairs no operator new with free().
-__attribute__((noinline)) void* allocate(size_t size) noexcept {
-    return std::malloc(size == 0 ? 1 : size);
-}
-__attribute__((noinline)) void deallocate(void* p) noexcept {
-    std::free(p);
+// The hook of the replaced operator new: the allocations the plug-in's code asks for.
+bool failHook(const void* caller) {
+    return failHere(caller);
 }
 
 }  // namespace
@@ -82,43 +80,6 @@ extern "C" void* malloc(size_t size) {
     return __libc_malloc(size);
 }
 #endif
-
-void* operator new(size_t size) {
-    if (failHere(__builtin_return_address(0))) throw std::bad_alloc();
-    if (void* p = allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) {
-    if (failHere(__builtin_return_address(0))) throw std::bad_alloc();
-    if (void* p = allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    if (failHere(__builtin_return_address(0))) return nullptr;
-    return allocate(size);
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-    if (failHere(__builtin_return_address(0))) return nullptr;
-    return allocate(size);
-}
-void operator delete(void* p) noexcept {
-    deallocate(p);
-}
-void operator delete[](void* p) noexcept {
-    deallocate(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    deallocate(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    deallocate(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    deallocate(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    deallocate(p);
-}
 
 namespace {
 
@@ -141,9 +102,11 @@ protected:
         gInjection = Injection{};
         gInjection.pluginBase = info.dli_fbase;
         ASSERT_NE(gInjection.pluginBase, nullptr) << "the plug-in's code is not found";
+        setAllocationHook(&failHook);
     }
     void TearDown() override {
         gInjection.armed = false;
+        setAllocationHook(nullptr);
         PluginTest::TearDown();
     }
 

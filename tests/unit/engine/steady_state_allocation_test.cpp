@@ -1,5 +1,6 @@
 // A steady-state frame (sprites moving, none created or closed) makes no heap
-// allocation. Every global operator new of the program is counted while the
+// allocation. Every global operator new of the program (replaced, with a hook
+// that counts) is counted while the
 // frames run. On Linux the stand-in platform is a shared library standing for
 // the system's GDI, whose handles are not the library's memory: an allocation
 // with a stand-in frame on its stack is counted apart (on Windows GDI does not
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "allocation/allocation_hook.h"
 #include "engine/buffers.h"
 #include "engine/change_marking.h"
 #include "engine/collision_tracker.h"
@@ -117,51 +119,13 @@ void noteAllocation() {
     gLog.counting = true;
 }
 
-// Kept out of line, so that the compiler pairs no operator new with free().
-__attribute__((noinline)) void* allocate(std::size_t size) noexcept {
+// The hook of the replaced operator new: counts, never fails.
+bool countHook(const void*) {
     noteAllocation();
-    return std::malloc(size == 0 ? 1 : size);
-}
-__attribute__((noinline)) void deallocate(void* p) noexcept {
-    std::free(p);
+    return false;
 }
 
 }  // namespace
-
-void* operator new(std::size_t size) {
-    void* p = allocate(size);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-void* operator new[](std::size_t size) {
-    void* p = allocate(size);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size);
-}
-void operator delete(void* p) noexcept {
-    deallocate(p);
-}
-void operator delete[](void* p) noexcept {
-    deallocate(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    deallocate(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    deallocate(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    deallocate(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    deallocate(p);
-}
 
 namespace {
 
@@ -271,6 +235,7 @@ class SteadyStateAllocationTest : public ::testing::TestWithParam<FrameCase> {
 protected:
     void SetUp() override {
         gScene = &scene;
+        setAllocationHook(&countHook);
         // Distinct event tags, as a host writes them at registration.
         gSurfaceEvents[static_cast<int>(SurfaceEvent::PaintTile)].eventTag = kPaintTileTag;
         gSurfaceEvents[static_cast<int>(SurfaceEvent::NextFrame)].eventTag = kNextFrameTag;
@@ -331,6 +296,7 @@ protected:
 
     void TearDown() override {
         gLog.counting = false;
+        setAllocationHook(nullptr);
         SurfaceData& surface = scene.surface;
         diagnostics::setSwitches({});
         diagnostics::setSink(nullptr, nullptr);
