@@ -228,8 +228,6 @@ void fillTileRange(SurfaceData* surface, int32_t firstColumn, int32_t lastColumn
     surface->FillingTiles = wasFilling;
 }
 
-// repaintTile: repaints one background tile on the program's request and marks
-// what it painted over; the next composition presents it.
 // Builds the buffers first when there are none. Refused while PaintTile handlers
 // run for this surface; a rebuild asked for by this tile's handler runs at the end.
 void repaintTile(SurfaceData* surface, int32_t column, int32_t row) {

@@ -76,8 +76,7 @@ namespace {
 
 // The union is copied when the erased rectangles add up to more than this many
 // screens; overlapping less, one copy each costs less (bench rows "composeFrame
-// 2000 / plain walks and erases": 0.78 with, 1.0 without; "composeFrame 100": 1.0
-// with, 1.7 when 100 erases take the union).
+// 2000 / plain walks and erases" and "composeFrame 100 / plain walks and erases").
 constexpr int64_t kUnionScreens = 2;
 
 // Sets bits [x0, x1) of a row (x0 < x1).
@@ -313,7 +312,7 @@ bool gatherDamage(SurfaceData* surface) {
         const int32_t w = spriteWidth(s), h = spriteHeight(s);
         if (s->DrawPending && !s->DrawWhole) {
             ++clipped;
-            if (s->Visible) area += int64_t{w} * h;
+            area += int64_t{w} * h;
         }
         const bool erased = s->ErasePending != 0;
         const bool drawnWhole = s->DrawPending && s->DrawWhole && s->Visible;
@@ -341,7 +340,7 @@ bool gatherDamage(SurfaceData* surface) {
     int64_t covered = visits * kVisitPixels;
     for (uint32_t i = 0; i < list.count && covered < area; ++i) {
         const SpriteData* s = spriteAt(list, i);
-        if (!s->DrawPending || s->DrawWhole || !s->Visible) continue;
+        if (!s->DrawPending || s->DrawWhole) continue;
         const ScreenRect r = onScreen(surface, s);
         for (const DamageRect& d : scratch.damage) {
             const DamageRect c = inside(d, r);
@@ -373,6 +372,8 @@ void composeFrame(SurfaceData* surface) {
     const PointerArray& list = surface->Sprites;
 
     followView(surface);
+    // Sprites pending from before the frame are drawn whole; every other mark
+    // goes to a visible sprite, so a sprite drawn clipped is visible.
     for (uint32_t i = 0; i < list.count; ++i) spriteAt(list, i)->DrawWhole = spriteAt(list, i)->DrawPending;
     markChanges(surface);
     const bool diagnosed = diagnostics::active();
@@ -387,7 +388,7 @@ void composeFrame(SurfaceData* surface) {
     for (uint32_t i = 0; i < list.count; ++i) {
         SpriteData* s = spriteAt(list, i);
         if (!s->DrawPending) continue;
-        if (clip && !s->DrawWhole && s->Visible) {
+        if (clip && !s->DrawWhole) {
             drawWithinDamage(surface, s);
         } else {
             drawSprite(surface, s);
