@@ -186,47 +186,29 @@ TEST_F(ComposeTest, StackingHoldsWhereSurfacePositionsCrossASixteenBitBoundary) 
 // on and off the screen, picture changes, scrolls, tile repaints); one draws
 // every marked sprite whole. Buffers and windows must agree pixel for pixel.
 TEST_F(ComposeTest, DrawsClippedToTheDamageGiveThePixelsOfWholeDraws) {
-    using standin::HostObject;
     constexpr int32_t kWidth = 400, kHeight = 260;
-    const std::vector<HostObject> pictureSet = twinPictures();
-    Twin sides[2];
-    makeTwins(sides, kWidth, kHeight, kPlainDraws);
-    std::mt19937 random(20270105);
-    const auto pick = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
     constexpr int kSprites = 150;
-    for (int k = 0; k < kSprites; ++k) {
-        const HostObject picture = pictureSet[static_cast<size_t>(pick(4))];
-        const int32_t x = pick(kWidth + 80) - 40, y = pick(kHeight + 80) - 40;
-        for (Twin& side : sides)
-            side.sprites.push_back(own(host.call<HostObject>(side.control, "NewSprite", picture, x, y)));
-    }
-    for (int frame = 0; frame < 60; ++frame) {
+    runTwins({kWidth, kHeight, kPlainDraws, 20270105, kSprites, 60}, [&](int frame, const Pick& pick) {
+        TwinFrame step;
         const int moving = frame % 6 == 5 ? kSprites : 1 + pick(6);
-        std::vector<int32_t> scroll = {0, 0};
-        if (pick(8) == 0) scroll = {pick(41) - 20, pick(31) - 15};
-        const int32_t repaintColumn = pick(4) == 0 ? pick(8) : -1, repaintRow = pick(5);
-        std::vector<SpriteChange> changes;
+        if (pick(8) == 0) {
+            step.scrollX = pick(41) - 20;
+            step.scrollY = pick(31) - 15;
+        }
+        if (pick(4) == 0) step.repaintColumn = pick(8);
+        step.repaintRow = pick(5);
         for (int c = 0; c < moving; ++c) {
             const int roll = pick(20);
             const auto sprite = static_cast<size_t>(pick(kSprites));
             if (roll < 15)
-                changes.push_back({sprite, 0, pick(7) - 3, pick(7) - 3});
+                step.changes.push_back({sprite, 0, pick(7) - 3, pick(7) - 3});
             else if (roll < 18)
-                changes.push_back({sprite, 1, pick(kWidth + 200) - 100, pick(kHeight + 160) - 80});
+                step.changes.push_back({sprite, 1, pick(kWidth + 200) - 100, pick(kHeight + 160) - 80});
             else
-                changes.push_back({sprite, 2, pick(5), 0});
+                step.changes.push_back({sprite, 2, pick(5), 0});
         }
-        for (int s = 0; s < 2; ++s) {
-            Twin& side = sides[s];
-            if (scroll[0] != 0 || scroll[1] != 0) host.call(side.control, "Scroll", scroll[0], scroll[1]);
-            if (repaintColumn >= 0) host.call(side.control, "PaintTile", repaintColumn, repaintRow);
-            for (const SpriteChange& c : changes) applyChange(side, c, pictureSet);
-            checkSize(side.surface);
-            composeFrame(side.surface);
-        }
-        ASSERT_EQ(firstTwinDifference(sides, kWidth, kHeight), "") << "frame " << frame;
-    }
-    closeTwinSprites(sides);
+        return step;
+    });
 }
 
 }  // namespace

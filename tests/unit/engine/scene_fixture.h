@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,58 @@ protected:
                 if (windows[1]->pixel(x, y) != windows[0]->pixel(x, y)) return "window at " + at;
             }
         return "";
+    }
+    // One frame of a twin scene: a scroll, a tile repaint (column -1 for none),
+    // the sprites' changes; the same for both twins.
+    struct TwinFrame {
+        int32_t scrollX = 0, scrollY = 0;
+        int32_t repaintColumn = -1, repaintRow = 0;
+        std::vector<SpriteChange> changes;
+    };
+    // A seeded twin scene: `sprites` sprites of the twins' pictures at random
+    // places (with random priorities below `priorities`, or NewSprite's when 0),
+    // then `frames` frames from `next(frame, pick)`, each applied to both twins,
+    // composed (the ScreenBuffers first filled with kPoison when `poison`) and
+    // compared; the first twin takes the plain paths given.
+    struct TwinRun {
+        int32_t width, height;
+        uint8_t plain;
+        uint32_t seed;
+        int sprites, frames;
+        int32_t priorities = 0;
+        bool poison = false;
+    };
+    using Pick = std::function<int32_t(int32_t n)>;
+    void runTwins(const TwinRun& run, const std::function<TwinFrame(int frame, const Pick& pick)>& next) {
+        const std::vector<standin::HostObject> pictureSet = twinPictures();
+        Twin sides[2];
+        makeTwins(sides, run.width, run.height, run.plain);
+        std::mt19937 random(run.seed);
+        const Pick pick = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
+        for (int k = 0; k < run.sprites; ++k) {
+            const standin::HostObject picture = pictureSet[static_cast<size_t>(pick(4))];
+            const int32_t x = pick(run.width + 80) - 40, y = pick(run.height + 80) - 40;
+            const int32_t priority = run.priorities > 0 ? pick(run.priorities) : 0;
+            for (Twin& side : sides) {
+                side.sprites.push_back(own(host.call<standin::HostObject>(side.control, "NewSprite", picture, x, y)));
+                if (run.priorities > 0) host.setInteger(side.sprites.back(), "Priority", priority);
+            }
+        }
+        for (int frame = 0; frame < run.frames; ++frame) {
+            const TwinFrame step = next(frame, pick);
+            for (Twin& side : sides) {
+                if (step.scrollX != 0 || step.scrollY != 0)
+                    host.call(side.control, "Scroll", step.scrollX, step.scrollY);
+                if (step.repaintColumn >= 0) host.call(side.control, "PaintTile", step.repaintColumn, step.repaintRow);
+                for (const SpriteChange& c : step.changes) applyChange(side, c, pictureSet);
+                checkSize(side.surface);
+                OffscreenImage* screen = side.surface->ScreenBuffer;
+                if (run.poison) fillImage(screen, 0, 0, screen->width, screen->height, kPoison);
+                composeFrame(side.surface);
+            }
+            ASSERT_EQ(firstTwinDifference(sides, run.width, run.height), "") << "frame " << frame;
+        }
+        closeTwinSprites(sides);
     }
     // Closes every sprite of both twins.
     void closeTwinSprites(const Twin (&twins)[2]) {

@@ -272,51 +272,29 @@ TEST(SceneIndexTest, AChainIsFollowedToItsEndAndStopsAtEqualPriorities) {
 class FastCompositionTest : public scene_test::SceneTest {};
 
 TEST_F(FastCompositionTest, ComposesThePixelsOfThePlainWalksAndErases) {
-    using standin::HostObject;
     constexpr int32_t kWidth = 520, kHeight = 300;
-    const std::vector<HostObject> pictureSet = twinPictures();
-    Twin sides[2];
-    makeTwins(sides, kWidth, kHeight, kPlainWalks);
-    std::mt19937 random(20261222);
-    const auto pick = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
-    for (int k = 0; k < 120; ++k) {
-        const HostObject picture = pictureSet[static_cast<size_t>(pick(4))];
-        const int32_t x = pick(kWidth + 80) - 40, y = pick(kHeight + 80) - 40, priority = pick(6);
-        for (Twin& side : sides) {
-            side.sprites.push_back(own(host.call<HostObject>(side.control, "NewSprite", picture, x, y)));
-            host.setInteger(side.sprites.back(), "Priority", priority);
-        }
-    }
-    for (int frame = 0; frame < 40; ++frame) {
+    runTwins({kWidth, kHeight, kPlainWalks, 20261222, 120, 40, 6, true}, [&](int frame, const Pick& pick) {
+        TwinFrame step;
         const int moving = frame % 5 == 4 ? 3 : 120;  // some frames with few erases
         const bool exodus = frame % 7 == 6;           // and some where sprites only leave
-        std::vector<int32_t> scroll = {0, 0};
-        if (!exodus && pick(8) == 0) scroll = {pick(41) - 20, pick(31) - 15};
-        std::vector<SpriteChange> changes;
+        if (!exodus && pick(8) == 0) {
+            step.scrollX = pick(41) - 20;
+            step.scrollY = pick(31) - 15;
+        }
         for (int c = 0; c < moving; ++c) {
             const int roll = pick(20);
             const auto sprite = static_cast<size_t>(pick(120));
             if (exodus) {
-                if (c < 30) changes.push_back({sprite, 1, 5000, pick(kHeight)});
+                if (c < 30) step.changes.push_back({sprite, 1, 5000, pick(kHeight)});
             } else if (roll < 14)
-                changes.push_back({sprite, 0, pick(7) - 3, pick(7) - 3});
+                step.changes.push_back({sprite, 0, pick(7) - 3, pick(7) - 3});
             else if (roll < 16)
-                changes.push_back({sprite, 1, pick(kWidth + 200) - 100, pick(kHeight + 160) - 80});
+                step.changes.push_back({sprite, 1, pick(kWidth + 200) - 100, pick(kHeight + 160) - 80});
             else if (roll == 16)
-                changes.push_back({sprite, 2, pick(5), 0});
+                step.changes.push_back({sprite, 2, pick(5), 0});
         }
-        for (int s = 0; s < 2; ++s) {
-            Twin& side = sides[s];
-            if (scroll[0] != 0 || scroll[1] != 0) host.call(side.control, "Scroll", scroll[0], scroll[1]);
-            for (const SpriteChange& c : changes) applyChange(side, c, pictureSet);
-            checkSize(side.surface);
-            OffscreenImage* screen = side.surface->ScreenBuffer;
-            scene_test::fillImage(screen, 0, 0, screen->width, screen->height, scene_test::kPoison);
-            composeFrame(side.surface);
-        }
-        ASSERT_EQ(firstTwinDifference(sides, kWidth, kHeight), "") << "frame " << frame;
-    }
-    closeTwinSprites(sides);
+        return step;
+    });
 }
 
 // A pile of sprites whose erases add up to several screens, all moving every
