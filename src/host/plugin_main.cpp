@@ -7,6 +7,8 @@
 #include "host/host_routines.h"
 #include "host/records.h"
 #include "raster/offscreen_image.h"
+#include "sprite/sprite_class.h"
+#include "surface/surface_control.h"
 
 SPRITESURFACE_EXPORT void TARNPluginMain(HostResolver resolver) noexcept {
     forgetTilePicture();

@@ -78,21 +78,6 @@ struct ControlRecord {
     uint32_t reserved1[5];       // bytes 64 to 80
 };
 
-// Hook slots that the control fills.
-enum HookSlot : int {
-    kConstructorHook = 0,
-    kRedrawHook = 2,
-    kOpenHook = 9,
-    kCloseHook = 10,
-};
-
-// The surface's events, in record order.
-enum class SurfaceEvent : int { PaintTile = 0, NextFrame = 1, Collision = 2 };
-
-extern ClassRecord gSpriteClass;
-extern ControlRecord gSurfaceControl;
-extern EventRecord gSurfaceEvents[3];
-
 // The record of an instance lies at `dataOffset` bytes from its host object.
 template <typename Record>
 Record* instanceData(HostObject object, uint32_t dataOffset) {

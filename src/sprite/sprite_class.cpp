@@ -103,6 +103,11 @@ extern "C" void spriteClose(HostObject object) noexcept {
     host::TARNUnlockObject(object);
 }
 
+// The record lies at the dataOffset that the host wrote into the class record.
+SpriteData* spriteData(HostObject sprite) {
+    return instanceData<SpriteData>(sprite, gSpriteClass.dataOffset);
+}
+
 // The class record: seven properties and one method.
 namespace {
 

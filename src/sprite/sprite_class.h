@@ -6,7 +6,14 @@
 #include <cstdint>
 
 #include "host/host_types.h"
+#include "host/records.h"
 #include "sprite/sprite_data.h"
+
+// The class record; the host writes its dataOffset at registration.
+extern ClassRecord gSpriteClass;
+
+// The SpriteData of a Sprite host object.
+SpriteData* spriteData(HostObject sprite);
 
 extern "C" {
 void spriteConstructor(HostObject sprite) noexcept;

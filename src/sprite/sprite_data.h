@@ -49,6 +49,3 @@ static_assert(offsetof(SpriteData, NeedsRedraw) == 48);
 static_assert(offsetof(SpriteData, DrawPending) == 52);
 static_assert(offsetof(SpriteData, FollowPending) == 53);
 #endif
-
-// The SpriteData of a Sprite host object.
-SpriteData* spriteData(HostObject sprite);

@@ -1,6 +1,7 @@
 // The frame loop: one frame (the frame step, the collision check, the
 // composition), its pacing on the millisecond tick count, Run and Update.
 #include "surface/frame_loop.h"
+#include "surface/surface_control.h"
 
 #include "engine/buffers.h"
 #include "engine/collision_tracker.h"

@@ -1,6 +1,7 @@
 // Keyboard polling: the table of host key codes and virtual keys, the sample
 // taken through it, and KeyTest.
 #include "surface/keyboard.h"
+#include "surface/surface_control.h"
 
 #include <cstring>
 #include <iterator>

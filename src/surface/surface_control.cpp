@@ -238,12 +238,10 @@ ControlHooks gSurfaceHooks = {{
 
 }  // namespace
 
-EventRecord gSurfaceEvents[3] = {
-    // declaration, eventTag (written by the host)
-    {"PaintTile(g As Graphics, xpos As Integer, ypos as Integer)", 0},
-    {"NextFrame()", 0},
-    {"Collision(s1 as Sprite, s2 as Sprite)", 0},
-};
+// The record lies at the dataOffset that the host wrote into the control record.
+SurfaceData* surfaceData(HostObject control) {
+    return instanceData<SurfaceData>(control, gSurfaceControl.dataOffset);
+}
 
 ControlRecord gSurfaceControl = {
     5,                              // version
@@ -265,4 +263,3 @@ ControlRecord gSurfaceControl = {
 static_assert(std::size(gSurfaceProperties) == 11);
 static_assert(std::size(gSurfaceMethods) == 9);
 static_assert(std::size(gSurfaceEvents) == 3);
-static_assert(static_cast<int>(SurfaceEvent::PaintTile) == 0 && static_cast<int>(SurfaceEvent::Collision) == 2);

@@ -6,6 +6,14 @@
 #include <cstdint>
 
 #include "host/host_types.h"
+#include "host/records.h"
+#include "surface/surface_data.h"
+
+// The control record; the host writes its dataOffset at registration.
+extern ControlRecord gSurfaceControl;
+
+// The SurfaceData of a SpriteSurface control's host object.
+SurfaceData* surfaceData(HostObject control);
 
 extern "C" {
 // Hooks.

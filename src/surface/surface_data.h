@@ -79,7 +79,9 @@ inline SpriteData* spriteAt(const PointerArray& sprites, uint32_t i) {
     return static_cast<SpriteData*>(sprites[i]);
 }
 
-// The SurfaceData of a SpriteSurface control's host object.
-SurfaceData* surfaceData(HostObject control);
+// The surface's events, in the order of their records.
+enum class SurfaceEvent : int { PaintTile = 0, NextFrame = 1, Collision = 2 };
+// The event records of the control; the host writes each one's tag at registration.
+extern EventRecord gSurfaceEvents[3];
 // The program's handler of one of the surface's events on a control, looked up now.
 void* surfaceEventHandler(HostObject control, SurfaceEvent event);

@@ -1,6 +1,7 @@
 // The SpriteSurface methods that act on its sprites and its view: NewSprite,
 // Attach, Scroll, PaintTile, and Stop (also registered as Close).
 #include "surface/surface_methods.h"
+#include "surface/surface_control.h"
 
 #include "engine/buffers.h"
 #include "engine/compose_frame.h"

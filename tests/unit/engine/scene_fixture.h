@@ -20,6 +20,7 @@
 #include "engine/scene_state.h"
 #include "pictures.h"
 #include "raster/offscreen_image.h"
+#include "sprite/sprite_class.h"
 #include "sprite/sprite_data.h"
 #include "surface/frame_loop.h"
 #include "surface/keyboard.h"
