@@ -89,8 +89,8 @@ TEST_F(DiagnosticsTest, AnUnknownVariableOrValueGivesOneLineAndChangesNothing) {
     startWith({{"SPRITESURFACE_COLOUR", "1"}, {"SPRITESURFACE_STATS", "on"}});
     EXPECT_STREQ(Win32SubDebugText(),
                  "SpriteSurface diagnostics: not understood: SPRITESURFACE_COLOUR=1, SPRITESURFACE_STATS=on; "
-                 "understood: SPRITESURFACE_STATS, SPRITESURFACE_OVERLAY and SPRITESURFACE_CHECK, each 1 (on) or 0 "
-                 "(off)\n");
+                 "understood: SPRITESURFACE_STATS, SPRITESURFACE_OVERLAY, SPRITESURFACE_CHECK, SPRITESURFACE_IDLE and "
+                 "SPRITESURFACE_LATCH_KEYS, each 1 (on) or 0 (off)\n");
     Win32SubClearDebugText();
     const HostObject control = makeSurface();
     for (int k = 0; k < 60; ++k) host.call(control, "Update");
