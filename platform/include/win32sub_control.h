@@ -19,7 +19,8 @@ WIN32SUB_API void Win32SubPostMessage(HWND window, UINT message, WPARAM wParam, 
 // Appends a message to the calling thread's queue once the tick count has advanced
 // by `delay` ms from now, as input from elsewhere arrives: a message wait ends for
 // it, and on the manual clock a wait advances the clock to its arrival. Messages
-// that arrive together join the queue in the order of their arrival times.
+// that arrive together join the queue in the order of their arrival times, ahead
+// of any message posted after they arrived.
 WIN32SUB_API void Win32SubPostMessageAfter(DWORD delay, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Number of messages waiting in the calling thread's queue.
 WIN32SUB_API UINT Win32SubQueueLength(void);

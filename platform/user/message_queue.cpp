@@ -96,7 +96,9 @@ void Win32SubPostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         msg.wParam = wParam;
         msg.lParam = lParam;
         msg.time = currentTicks();
-        enqueue(threadInput(), msg);
+        ThreadInput& input = threadInput();
+        deliverArrived(input);  // what arrived by now stands before it
+        enqueue(input, msg);
     } catch (...) {}
 }
 

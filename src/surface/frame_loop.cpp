@@ -67,9 +67,9 @@ uint32_t frameTimeLeft(uint32_t now, uint32_t due, uint32_t last, int32_t interv
 // Run: the paced frame loop. Each pass reads the tick count, performs a frame
 // when one is due, dispatches at most one message and tests the left mouse
 // button when ClickToStop is set. By default the loop never sleeps; with the
-// idle switch, a pass that found no message waits until the next frame is due
-// or a message arrives, so that frames start at the same ticks and messages
-// are handled in the same order as without it. It ends when Running is
+// idle switch, a pass that performed no frame and found no message waits until
+// the next frame is due or a message arrives, so that frames start at the same
+// ticks and messages are handled in the same order as without it. It ends when Running is
 // cleared, or at the end of the pass in which the surface was closed.
 namespace {
 
@@ -91,12 +91,12 @@ bool dispatchOneMessage() {
     return true;
 }
 
-// Waits for the next due frame or a message. The tick count is read again, since
-// the pass's frame took time. Messages that PeekMessageA saw but left queued end
-// the wait as well (MWMO_INPUTAVAILABLE); a failed wait just makes the pass spin.
-void waitForNextPass(const SurfaceData* surface, uint32_t due, uint32_t last, int32_t interval) {
-    uint32_t left = frameTimeLeft(GetTickCount(), due, last, interval);
-    if (left == 0) return;
+// Waits for the next due frame or a message, in a pass that did neither: its
+// tick count, read before a quick look at the queue, is fresh. Messages that
+// PeekMessageA saw but left queued end the wait as well (MWMO_INPUTAVAILABLE);
+// a failed wait just makes the pass spin.
+void waitForNextPass(const SurfaceData* surface, uint32_t now, uint32_t due, uint32_t last, int32_t interval) {
+    uint32_t left = frameTimeLeft(now, due, last, interval);
     if (surface->ClickToStop) left = std::min(left, kClickPollMs);
     MsgWaitForMultipleObjectsEx(0, nullptr, left, kWakeMask, MWMO_INPUTAVAILABLE);
 }
@@ -118,14 +118,16 @@ void runLoop(SurfaceData* surface) {
     uint32_t last = 0;
     while (surface->Running && !surface->Closed) {
         const uint32_t now = GetTickCount();
+        bool busy = false;
         if (frameIsDue(now, due, last, interval)) {
             due = now + static_cast<uint32_t>(interval);
             last = now;
             performFrame(surface);
+            busy = true;
         }
-        const bool dispatched = dispatchOneMessage();
+        busy |= dispatchOneMessage();
         if (surface->ClickToStop && leftButtonDown()) surface->Running = 0;
-        if (idle && !dispatched && surface->Running && !surface->Closed) waitForNextPass(surface, due, last, interval);
+        if (idle && !busy && surface->Running && !surface->Closed) waitForNextPass(surface, now, due, last, interval);
     }
     surface->Running = 0;
 }

@@ -2,46 +2,15 @@
 // process environment before the plug-in's entry point runs. The overlay's pixels
 // are checked on every platform; the exact debug text only on the stand-in,
 // whose control API captures it (a Windows program reads none of its own).
-#include <cstdlib>
 #include <string>
 
-#include "plugin_test.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "plugin_switches.h"
 
 namespace {
 
 using standin::HostObject;
 
-// Sets (or, with null, removes) a variable of this process's environment.
-void setVariable(const char* name, const char* value) {
-#ifdef _WIN32
-    SetEnvironmentVariableA(name, value);
-#else
-    if (value != nullptr)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-#endif
-}
-
-class DiagnosticsTest : public PluginTest {
-protected:
-    // Sets the variables and starts the plug-in afresh, which reads them.
-    void startWith(std::initializer_list<std::pair<const char*, const char*>> variables) {
-        for (const auto& [name, value] : variables) setVariable(name, value);
-        host.reset();
-        ASSERT_TRUE(host.loadPlugin()) << host.lifetimeReport().text();
-    }
-    void TearDown() override {
-        for (const char* name :
-             {"SPRITESURFACE_STATS", "SPRITESURFACE_OVERLAY", "SPRITESURFACE_CHECK", "SPRITESURFACE_COLOUR"})
-            setVariable(name, nullptr);
-        PluginTest::TearDown();
-    }
-};
+using DiagnosticsTest = SwitchedPluginTest;
 
 TEST_F(DiagnosticsTest, OverlayOutlinesCopiedCellsInTheWindowAndARedrawClearsThem) {
     startWith({{"SPRITESURFACE_OVERLAY", "1"}});
