@@ -69,8 +69,9 @@ uint32_t frameTimeLeft(uint32_t now, uint32_t due, uint32_t last, int32_t interv
 // button when ClickToStop is set. By default the loop never sleeps; with the
 // idle switch, a pass that performed no frame and found no message waits until
 // the next frame is due or a message arrives, so that frames start at the same
-// ticks and messages are handled in the same order as without it. It ends when Running is
-// cleared, or at the end of the pass in which the surface was closed.
+// ticks and messages are handled in the same order as without it. The loop ends
+// when Running is cleared, or at the end of the pass in which the surface was
+// closed.
 namespace {
 
 // What ends an idle wait: every kind of message a pass would take, named one by
