@@ -1,6 +1,6 @@
 // Input as the host's user-interface thread sees it: key messages and the
 // keyboard state, the mouse button, and calls posted as messages to the host's
-// own window, dispatched by the message pump.
+// own window (now, or after a delay), dispatched by the message pump.
 //
 // On Windows the physical mouse button cannot be set from a program:
 // setMouseButton does nothing there, and tests that need it skip on Windows.
@@ -19,9 +19,15 @@ namespace {
 
 constexpr UINT kCallMessage = WM_USER;
 
-// Runs a posted call; other messages need nothing.
+// Runs a posted call, or a delayed one whose one-shot timer fired; other
+// messages need nothing.
 LRESULT HOST_CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+#ifdef _WIN32
+    if (message == WM_TIMER) KillTimer(window, wParam);
+    if (message == kCallMessage || message == WM_TIMER) {
+#else
     if (message == kCallMessage) {
+#endif
         auto& calls = HostAccess::state().calls;
         auto found = calls.find(static_cast<uint64_t>(wParam));
         if (found == calls.end()) return 0;
@@ -109,6 +115,16 @@ void Host::postCall(std::function<void()> call) {
     uint64_t id = state_->nextCall++;
     state_->calls[id] = std::move(call);
     post(kCallMessage, static_cast<WPARAM>(id), 0);
+}
+
+void Host::postCallAfter(uint32_t milliseconds, std::function<void()> call) {
+    uint64_t id = state_->nextCall++;
+    state_->calls[id] = std::move(call);
+#ifdef _WIN32
+    SetTimer(inputWindow(), static_cast<UINT_PTR>(id), milliseconds, nullptr);
+#else
+    Win32SubPostMessageAfter(milliseconds, inputWindow(), kCallMessage, static_cast<WPARAM>(id), 0);
+#endif
 }
 
 void Host::pumpMessages() {

@@ -241,6 +241,11 @@ public:
     // Queues a message of the host's own for its window (dispatched to the window
     // procedure, which calls the function).
     void postCall(std::function<void()> call);
+    // The same message, arriving once `milliseconds` of tick count have passed, as
+    // input from elsewhere would (during a wait, say): a timer message on Windows;
+    // on the stand-in a delayed post, which on the manual clock arrives when the
+    // clock gets there.
+    void postCallAfter(uint32_t milliseconds, std::function<void()> call);
     // Takes and dispatches every queued message, as a host's idle pump does.
     void pumpMessages();
 

@@ -65,7 +65,6 @@ void addCase(const std::string& name, Frame frame) {
     cases().push_back({name, std::move(frame), {}, 0});
 }
 
-// True when the filter is empty or one of its comma-separated parts is in the name.
 bool matches(const std::string& name, const std::string& filter) {
     if (filter.empty()) return true;
     for (size_t start = 0; start <= filter.size();) {

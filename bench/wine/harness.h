@@ -24,11 +24,14 @@ struct RunSettings {
     double minSeconds = 0.04;  // a repetition runs frames until this much time has passed
     int minFrames = 3;         // and at least this many frames
     int warmupFrames = 3;      // untimed frames of each case before the first round
+    double runSeconds = 1.0;   // each Run of the frame loop's cases (run_loop.h)
     std::string filter;        // only cases whose names contain one of its comma-separated parts; empty: all
     bool verbose = false;      // print each case's ms per frame
 };
 
 // Runs the cases and hands their times to the ratio table; false when no case matched.
 bool runCases(const RunSettings& settings);
+// True when the filter is empty or one of its comma-separated parts is in the name.
+bool matches(const std::string& name, const std::string& filter);
 
 }  // namespace bench

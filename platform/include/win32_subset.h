@@ -108,6 +108,7 @@ typedef union tagLARGE_INTEGER {
 #define WM_NULL 0x0000u
 #define WM_PAINT 0x000Fu
 #define WM_QUIT 0x0012u
+#define WM_TIMER 0x0113u
 #define WM_KEYDOWN 0x0100u
 #define WM_KEYUP 0x0101u
 #define WM_CHAR 0x0102u
@@ -122,6 +123,25 @@ typedef union tagLARGE_INTEGER {
 
 #define PM_NOREMOVE 0x0000u
 #define PM_REMOVE 0x0001u
+
+// Waits: results, the kinds of queued input that end a message wait, and its flags.
+#define INFINITE 0xFFFFFFFFu
+#define WAIT_OBJECT_0 0x00000000u
+#define WAIT_TIMEOUT 0x00000102u
+#define WAIT_FAILED 0xFFFFFFFFu
+#define QS_KEY 0x0001u
+#define QS_MOUSEMOVE 0x0002u
+#define QS_MOUSEBUTTON 0x0004u
+#define QS_POSTMESSAGE 0x0008u
+#define QS_TIMER 0x0010u
+#define QS_PAINT 0x0020u
+#define QS_SENDMESSAGE 0x0040u
+#define QS_HOTKEY 0x0080u
+#define QS_ALLPOSTMESSAGE 0x0100u
+#define QS_RAWINPUT 0x0400u
+#define MWMO_WAITALL 0x0001u
+#define MWMO_ALERTABLE 0x0002u
+#define MWMO_INPUTAVAILABLE 0x0004u
 
 // Virtual keys used by name.
 #define VK_LBUTTON 0x01
@@ -169,6 +189,16 @@ WIN32SUB_API LRESULT DispatchMessageA(const MSG* msg);
 WIN32SUB_API BOOL GetKeyboardState(BYTE* state);
 WIN32SUB_API BOOL SetKeyboardState(BYTE* state);
 WIN32SUB_API SHORT GetAsyncKeyState(int key);
+// Waits until input of a kind in the wake mask is in the calling thread's queue or
+// the milliseconds have passed: WAIT_OBJECT_0 + count for input, WAIT_TIMEOUT, or
+// WAIT_FAILED. Input counts when it arrived after the queue was last checked
+// (PeekMessageA), or with MWMO_INPUTAVAILABLE whenever it is queued. The stand-in
+// has no waitable objects: a count other than 0 fails, and so does an INFINITE
+// wait with nothing to come (no thread but the caller can post to its queue). On
+// the manual clock the wait advances the clock instead of sleeping: to the arrival
+// of a message posted with Win32SubPostMessageAfter, or by the whole timeout.
+WIN32SUB_API DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask,
+                                               DWORD flags);
 
 // KERNEL.
 WIN32SUB_API DWORD GetTickCount(void);

@@ -16,9 +16,15 @@ WIN32SUB_API void Win32SubDestroyWindow(HWND window);
 
 // Appends a message to the calling thread's queue (the time and point are filled in).
 WIN32SUB_API void Win32SubPostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Appends a message to the calling thread's queue once the tick count has advanced
+// by `delay` ms from now, as input from elsewhere arrives: a message wait ends for
+// it, and on the manual clock a wait advances the clock to its arrival. Messages
+// that arrive together join the queue in the order of their arrival times, ahead
+// of any message posted after they arrived.
+WIN32SUB_API void Win32SubPostMessageAfter(DWORD delay, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Number of messages waiting in the calling thread's queue.
 WIN32SUB_API UINT Win32SubQueueLength(void);
-// Empties the calling thread's queue and its keyboard state.
+// Empties the calling thread's queue, its messages still to arrive and its keyboard state.
 WIN32SUB_API void Win32SubResetThreadInput(void);
 
 // Physical state of a key or mouse button, as GetAsyncKeyState reports it.
@@ -28,6 +34,8 @@ WIN32SUB_API void Win32SubSetAsyncKeyState(int key, BOOL down);
 WIN32SUB_API void Win32SubUseManualClock(BOOL manual);
 WIN32SUB_API void Win32SubSetTickCount(DWORD ticks);
 WIN32SUB_API void Win32SubAdvanceTickCount(DWORD ticks);
+// The tick count as GetTickCount would answer it, without running the tick hook.
+WIN32SUB_API DWORD Win32SubPeekTickCount(void);
 // Called by GetTickCount on the manual clock before it answers (e.g. to advance time
 // by a fixed amount per call); null for none.
 typedef void (*Win32SubTickHook)(void* context);

@@ -1,10 +1,12 @@
 // GetTickCount: milliseconds from a monotonic clock, or from a manual clock that
 // tests set and advance (wrapping modulo 2^32) with an optional hook run on each read;
 // QueryPerformanceCounter from the same clocks, in microseconds, unless told to
-// keep to the monotonic clock while the manual one paces frames.
+// keep to the monotonic clock while the manual one paces frames. A wait lets time
+// pass on either clock: it sleeps, or it advances the manual clock.
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "kernel/tick_source.h"
 #include "win32sub_control.h"
@@ -35,6 +37,14 @@ DWORD currentTicks() {
     if (c.manual.load()) return c.ticks.load();
     auto now = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+void passTicks(DWORD ticks) {
+    ManualClock& c = tickClock();
+    if (c.manual.load())
+        c.ticks.fetch_add(ticks);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ticks));
 }
 
 }  // namespace win32sub
@@ -95,6 +105,10 @@ void Win32SubSetTickCount(DWORD ticks) {
 // Advances the manual clock, wrapping past 2^32.
 void Win32SubAdvanceTickCount(DWORD ticks) {
     tickClock().ticks.fetch_add(ticks);
+}
+
+DWORD Win32SubPeekTickCount(void) {
+    return win32sub::currentTicks();
 }
 
 // Installs (or, with null, removes) the hook run by each read of the manual clock.

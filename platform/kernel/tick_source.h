@@ -1,5 +1,6 @@
-// The stand-in's current tick count for its own use (time stamps of posted
-// messages): the same value GetTickCount gives, without running the tick hook.
+// The stand-in's clock for its own use: the current tick count (time stamps of
+// posted messages) as GetTickCount gives it, without running the tick hook; and
+// the time a wait lets pass.
 #pragma once
 
 #include "win32_subset.h"
@@ -7,5 +8,7 @@
 namespace win32sub {
 
 DWORD currentTicks();
+// Advances the manual clock by `ticks` ms, or sleeps that long on the monotonic one.
+void passTicks(DWORD ticks);
 
 }  // namespace win32sub

@@ -434,6 +434,8 @@ bool readVariable(const char* name, const char* value, Switches& switches) {
     if (std::strcmp(name, "SPRITESURFACE_STATS") == 0) return parseSwitch(value, &switches.stats);
     if (std::strcmp(name, "SPRITESURFACE_OVERLAY") == 0) return parseSwitch(value, &switches.overlay);
     if (std::strcmp(name, "SPRITESURFACE_CHECK") == 0) return parseSwitch(value, &switches.check);
+    if (std::strcmp(name, "SPRITESURFACE_IDLE") == 0) return parseSwitch(value, &switches.idle);
+    if (std::strcmp(name, "SPRITESURFACE_LATCH_KEYS") == 0) return parseSwitch(value, &switches.latchKeys);
     return false;
 }
 
@@ -479,8 +481,8 @@ void readEnvironmentBlock(const char* block) {
     if (rejected[0] == '\0') return;
     char line[768] = "SpriteSurface diagnostics: not understood: ";
     append(line, sizeof line,
-           "%s; understood: SPRITESURFACE_STATS, SPRITESURFACE_OVERLAY and SPRITESURFACE_CHECK, "
-           "each 1 (on) or 0 (off)\n",
+           "%s; understood: SPRITESURFACE_STATS, SPRITESURFACE_OVERLAY, SPRITESURFACE_CHECK, "
+           "SPRITESURFACE_IDLE and SPRITESURFACE_LATCH_KEYS, each 1 (on) or 0 (off)\n",
            rejected);
     emit(line);
 }

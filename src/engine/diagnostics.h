@@ -5,6 +5,10 @@
 // drawn whole, from the same ScreenBuffer) and of the window against the
 // ScreenBuffer after each presentation (SPRITESURFACE_CHECK=1). Every line
 // goes to OutputDebugStringA, and to a sink when a test installs one.
+// The same reading takes the two opt-ins that change behaviour instead of
+// reporting: a frame loop that waits between frames (SPRITESURFACE_IDLE=1) and a
+// KeyTest that also counts keys pressed since the last sample
+// (SPRITESURFACE_LATCH_KEYS=1).
 //
 // Each surface's counters and scratch images live in a record of this file's own,
 // looked up from the SurfaceData (whose layout the host fixes), made at the
@@ -25,9 +29,11 @@ struct Switches {
     bool stats = false;
     bool overlay = false;
     bool check = false;
+    bool idle = false;       // Run waits for the next due frame or a message
+    bool latchKeys = false;  // a frame's sample adds the keys pressed since the last one
 };
 
-// Some switch is on; statistics are on. Written only by readEnvironment and setSwitches.
+// Some diagnostic switch is on; statistics are on. Written only by readEnvironment and setSwitches.
 extern bool gActive;
 extern bool gStats;
 

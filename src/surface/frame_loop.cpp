@@ -3,6 +3,8 @@
 #include "surface/frame_loop.h"
 #include "surface/surface_control.h"
 
+#include <algorithm>
+
 #include "engine/buffers.h"
 #include "engine/collision_tracker.h"
 #include "engine/compose_frame.h"
@@ -21,7 +23,7 @@ using NextFrameHandler = void (*)(HostObject control);
 // here could be read, so only a frame of a running loop (its own, or an Update
 // inside it) takes one: the sample is a system call, slow on some platforms.
 void frameStep(SurfaceData* surface) {
-    if (surface->Running) takeKeySnapshot(surface->KeysDown);
+    if (surface->Running) takeFrameKeySample(surface);
     void* handler = surfaceEventHandler(surface->Control, SurfaceEvent::NextFrame);
     if (handler != nullptr) reinterpret_cast<NextFrameHandler>(handler)(surface->Control);
 }
@@ -56,19 +58,49 @@ bool frameIsDue(uint32_t now, uint32_t due, uint32_t last, int32_t interval) {
     return interval <= 0 || now - last >= static_cast<uint32_t>(interval);
 }
 
+// Not due means a positive interval, a due time ahead and less than the interval
+// since the last frame: the first of the two to be reached makes the frame due.
+uint32_t frameTimeLeft(uint32_t now, uint32_t due, uint32_t last, int32_t interval) {
+    if (frameIsDue(now, due, last, interval)) return 0;
+    return std::min(due - now, static_cast<uint32_t>(interval) - (now - last));
+}
+
 // Run: the paced frame loop. Each pass reads the tick count, performs a frame
 // when one is due, dispatches at most one message and tests the left mouse
-// button when ClickToStop is set. The loop never sleeps. It ends when Running
-// is cleared, or at the end of the pass in which the surface was closed.
+// button when ClickToStop is set. By default the loop never sleeps; with the
+// idle switch, a pass that performed no frame and found no message waits until
+// the next frame is due or a message arrives, so that frames start at the same
+// ticks and messages are handled in the same order as without it. The loop ends
+// when Running is cleared, or at the end of the pass in which the surface was
+// closed.
 namespace {
 
-// Takes and dispatches at most one message of the thread's queue.
-void dispatchOneMessage() {
+// What ends an idle wait: every kind of message a pass would take, named one by
+// one, since newer systems' QS_ALLINPUT holds bits that older ones refuse.
+constexpr DWORD kWakeMask = QS_KEY | QS_MOUSEMOVE | QS_MOUSEBUTTON | QS_POSTMESSAGE | QS_TIMER | QS_PAINT |
+                            QS_SENDMESSAGE | QS_HOTKEY | QS_RAWINPUT;
+// A click outside the control's window queues nothing here, so with ClickToStop
+// an idle wait lasts at most this long before the button is read again.
+constexpr uint32_t kClickPollMs = 10;
+
+// Takes and dispatches at most one message of the thread's queue; true when there was one.
+bool dispatchOneMessage() {
     MSG message;
-    if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
+    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return false;
+    latchKeyMessage(message);
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+    return true;
+}
+
+// Waits for the next due frame or a message, in a pass that did neither: its
+// tick count, read before a quick look at the queue, is fresh. Messages that
+// PeekMessageA saw but left queued end the wait as well (MWMO_INPUTAVAILABLE);
+// a failed wait just makes the pass spin.
+void waitForNextPass(const SurfaceData* surface, uint32_t now, uint32_t due, uint32_t last, int32_t interval) {
+    uint32_t left = frameTimeLeft(now, due, last, interval);
+    if (surface->ClickToStop) left = std::min(left, kClickPollMs);
+    MsgWaitForMultipleObjectsEx(0, nullptr, left, kWakeMask, MWMO_INPUTAVAILABLE);
 }
 
 // True while the left mouse button is down anywhere on the screen.
@@ -82,17 +114,22 @@ void runLoop(SurfaceData* surface) {
     if (surface->Closed || surface->Running) return;
     surface->Running = 1;
     const int32_t interval = frameInterval(surface->FrameSpeed);
+    const bool idle = diagnostics::switches().idle;
+    KeyLatch latch(surface);
     uint32_t due = 0;
     uint32_t last = 0;
     while (surface->Running && !surface->Closed) {
         const uint32_t now = GetTickCount();
+        bool busy = false;
         if (frameIsDue(now, due, last, interval)) {
             due = now + static_cast<uint32_t>(interval);
             last = now;
             performFrame(surface);
+            busy = true;
         }
-        dispatchOneMessage();
+        busy |= dispatchOneMessage();
         if (surface->ClickToStop && leftButtonDown()) surface->Running = 0;
+        if (idle && !busy && surface->Running && !surface->Closed) waitForNextPass(surface, now, due, last, interval);
     }
     surface->Running = 0;
 }

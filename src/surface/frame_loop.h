@@ -19,6 +19,8 @@ int32_t frameInterval(int32_t frameSpeed);
 // began at `last`, which keeps frames coming when the tick count wraps past
 // a due time that it can then no longer reach.
 bool frameIsDue(uint32_t now, uint32_t due, uint32_t last, int32_t interval);
+// Milliseconds from `now` until frameIsDue turns true; 0 when a frame is due now.
+uint32_t frameTimeLeft(uint32_t now, uint32_t due, uint32_t last, int32_t interval);
 
 extern "C" {
 // Run: the paced loop, until Stop, a click (with ClickToStop) or the close hook.

@@ -1,13 +1,12 @@
 // Keyboard polling: the table of host key codes and virtual keys, the sample
-// taken through it, and KeyTest.
+// taken through it, the latch of a running loop, and KeyTest.
 #include "surface/keyboard.h"
 #include "surface/surface_control.h"
 
 #include <cstring>
 #include <iterator>
 
-#include "platform_api.h"
-#include "surface/surface_data.h"
+#include "engine/diagnostics.h"
 
 // The 98 pairs of KeyCodeTable, in table order, each with its key's name.
 const KeyCodePair KeyCodeTable[] = {
@@ -115,14 +114,67 @@ const KeyCodePair KeyCodeTable[] = {
 static_assert(std::size(KeyCodeTable) == 98);
 
 // Sampling the keyboard through KeyCodeTable.
-// Only sets bits, so the order of the pairs does not matter.
-void takeKeySnapshot(uint8_t (&keys)[kKeySetBytes]) {
+namespace {
+
+bool bitSet(const uint8_t* bits, unsigned index) {
+    return ((bits[index / 8] >> (index % 8)) & 1u) != 0;
+}
+
+// Fills the set from the keyboard state (no key when it cannot be read), with
+// the virtual keys of `latched`, when given, down as well. Only sets bits, so
+// the order of the pairs does not matter.
+void fillKeySet(uint8_t (&keys)[kKeySetBytes], const uint8_t* latched) {
     std::memset(keys, 0, sizeof keys);
     BYTE state[256] = {};
-    if (!GetKeyboardState(state)) return;
+    if (!GetKeyboardState(state)) std::memset(state, 0, sizeof state);
     for (const KeyCodePair& pair : KeyCodeTable) {
-        if (state[pair.virtualKey] & 0x80u) keys[pair.hostKey / 8] |= static_cast<uint8_t>(1u << (pair.hostKey % 8));
+        const bool down =
+            (state[pair.virtualKey] & 0x80u) != 0 || (latched != nullptr && bitSet(latched, pair.virtualKey));
+        if (down) keys[pair.hostKey / 8] |= static_cast<uint8_t>(1u << (pair.hostKey % 8));
     }
+}
+
+// The innermost registered latch; the chain runs outward.
+KeyLatch* gInnermostLatch = nullptr;
+
+}  // namespace
+
+void takeKeySnapshot(uint8_t (&keys)[kKeySetBytes]) {
+    fillKeySet(keys, nullptr);
+}
+
+// The latch of a running loop.
+KeyLatch::KeyLatch(SurfaceData* latchedSurface) : surface(latchedSurface) {
+    if (!diagnostics::switches().latchKeys) return;
+    outer = gInnermostLatch;
+    gInnermostLatch = this;
+    registered = true;
+}
+
+// Loops end innermost first, so this is the innermost latch.
+KeyLatch::~KeyLatch() {
+    if (registered) gInnermostLatch = outer;
+}
+
+// lParam bit 30 is the key's state before the message: set on a repeat.
+void latchKeyMessage(const MSG& message) {
+    if (gInnermostLatch == nullptr) return;
+    if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return;
+    if (message.wParam > 0xFF || (static_cast<uintptr_t>(message.lParam) & (uintptr_t{1} << 30)) != 0) return;
+    const auto key = static_cast<unsigned>(message.wParam);
+    for (KeyLatch* latch = gInnermostLatch; latch != nullptr; latch = latch->outer)
+        latch->pressed[key / 8] |= static_cast<uint8_t>(1u << (key % 8));
+}
+
+void takeFrameKeySample(SurfaceData* surface) {
+    KeyLatch* latch = gInnermostLatch;
+    while (latch != nullptr && latch->surface != surface) latch = latch->outer;
+    if (latch == nullptr) {
+        fillKeySet(surface->KeysDown, nullptr);
+        return;
+    }
+    fillKeySet(surface->KeysDown, latch->pressed);
+    std::memset(latch->pressed, 0, sizeof latch->pressed);
 }
 
 // A code outside the set's 256 bits addresses none of them.

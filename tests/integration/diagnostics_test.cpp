@@ -2,48 +2,17 @@
 // process environment before the plug-in's entry point runs. The overlay's pixels
 // are checked on every platform; the exact debug text only on the stand-in,
 // whose control API captures it (a Windows program reads none of its own).
-#include <cstdlib>
 #include <regex>
 #include <string>
 
-#include "plugin_test.h"
+#include "plugin_switches.h"
 #include "present_counter.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace {
 
 using standin::HostObject;
 
-// Sets (or, with null, removes) a variable of this process's environment.
-void setVariable(const char* name, const char* value) {
-#ifdef _WIN32
-    SetEnvironmentVariableA(name, value);
-#else
-    if (value != nullptr)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-#endif
-}
-
-class DiagnosticsTest : public PluginTest {
-protected:
-    // Sets the variables and starts the plug-in afresh, which reads them.
-    void startWith(std::initializer_list<std::pair<const char*, const char*>> variables) {
-        for (const auto& [name, value] : variables) setVariable(name, value);
-        host.reset();
-        ASSERT_TRUE(host.loadPlugin()) << host.lifetimeReport().text();
-    }
-    void TearDown() override {
-        for (const char* name :
-             {"SPRITESURFACE_STATS", "SPRITESURFACE_OVERLAY", "SPRITESURFACE_CHECK", "SPRITESURFACE_COLOUR"})
-            setVariable(name, nullptr);
-        PluginTest::TearDown();
-    }
-};
+using DiagnosticsTest = SwitchedPluginTest;
 
 TEST_F(DiagnosticsTest, OverlayOutlinesCopiedCellsInTheWindowAndARedrawClearsThem) {
     startWith({{"SPRITESURFACE_OVERLAY", "1"}});
@@ -90,8 +59,8 @@ TEST_F(DiagnosticsTest, StatisticsTimeEachPhaseOnTheManualClock) {
 // overlay, drawing through the presenter's contexts, adds none, and the
 // statistics count the presenter's copies alone.
 TEST_F(DiagnosticsTest, TheOverlaysDrawingIsNoWindowCopyToTheHostOrTheStatistics) {
-    setVariable("SPRITESURFACE_STATS", "1");
-    setVariable("SPRITESURFACE_OVERLAY", "1");
+    setEnvironmentVariable("SPRITESURFACE_STATS", "1");
+    setEnvironmentVariable("SPRITESURFACE_OVERLAY", "1");
     host.reset();
     ASSERT_TRUE(standin::loadPluginCountingPresents(host));
     const HostObject control = makeSurface(300, 150);
@@ -114,6 +83,8 @@ TEST_F(DiagnosticsTest, TheOverlaysDrawingIsNoWindowCopyToTheHostOrTheStatistics
     // cells the sprite touches.
     EXPECT_EQ(std::stoull(m[2]), copies + 5);
     host.call(sprite, "Close");
+    setEnvironmentVariable("SPRITESURFACE_STATS", nullptr);
+    setEnvironmentVariable("SPRITESURFACE_OVERLAY", nullptr);
 }
 
 TEST_F(DiagnosticsTest, AnUnknownVariableOrValueGivesOneLineAndChangesNothing) {
@@ -121,8 +92,8 @@ TEST_F(DiagnosticsTest, AnUnknownVariableOrValueGivesOneLineAndChangesNothing) {
     startWith({{"SPRITESURFACE_COLOUR", "1"}, {"SPRITESURFACE_STATS", "on"}});
     EXPECT_STREQ(Win32SubDebugText(),
                  "SpriteSurface diagnostics: not understood: SPRITESURFACE_COLOUR=1, SPRITESURFACE_STATS=on; "
-                 "understood: SPRITESURFACE_STATS, SPRITESURFACE_OVERLAY and SPRITESURFACE_CHECK, each 1 (on) or 0 "
-                 "(off)\n");
+                 "understood: SPRITESURFACE_STATS, SPRITESURFACE_OVERLAY, SPRITESURFACE_CHECK, SPRITESURFACE_IDLE and "
+                 "SPRITESURFACE_LATCH_KEYS, each 1 (on) or 0 (off)\n");
     Win32SubClearDebugText();
     const HostObject control = makeSurface();
     for (int k = 0; k < 60; ++k) host.call(control, "Update");

@@ -62,20 +62,29 @@ TEST_F(DiagnosticsTest, SwitchesComeFromTheEnvironmentAndTheRestIsNamedInOneLine
     struct Case {
         const char* name;
         std::string block;  // NAME=value strings, each ending in NUL
-        bool stats, overlay, check;
+        bool stats, overlay, check, idle, latchKeys;
         const char* notUnderstood;  // in the one line, or null for no line
     };
     using namespace std::string_literals;
     const Case cases[] = {
-        {"none", "PATH=/bin\0"s, false, false, false, nullptr},
-        {"stats", "SPRITESURFACE_STATS=1\0"s, true, false, false, nullptr},
-        {"all", "SPRITESURFACE_CHECK=1\0SPRITESURFACE_OVERLAY=1\0SPRITESURFACE_STATS=1\0"s, true, true, true, nullptr},
-        {"zero and empty are off", "SPRITESURFACE_STATS=0\0SPRITESURFACE_CHECK=\0"s, false, false, false, nullptr},
-        {"unknown value", "SPRITESURFACE_STATS=yes\0SPRITESURFACE_CHECK=1\0"s, false, false, true,
+        {"none", "PATH=/bin\0"s, false, false, false, false, false, nullptr},
+        {"stats", "SPRITESURFACE_STATS=1\0"s, true, false, false, false, false, nullptr},
+        {"all diagnostics", "SPRITESURFACE_CHECK=1\0SPRITESURFACE_OVERLAY=1\0SPRITESURFACE_STATS=1\0"s, true, true,
+         true, false, false, nullptr},
+        {"idle and latch", "SPRITESURFACE_IDLE=1\0SPRITESURFACE_LATCH_KEYS=1\0"s, false, false, false, true, true,
+         nullptr},
+        {"latch alone", "SPRITESURFACE_LATCH_KEYS=1\0SPRITESURFACE_IDLE=0\0"s, false, false, false, false, true,
+         nullptr},
+        {"zero and empty are off", "SPRITESURFACE_STATS=0\0SPRITESURFACE_CHECK=\0SPRITESURFACE_IDLE=\0"s, false, false,
+         false, false, false, nullptr},
+        {"unknown value", "SPRITESURFACE_STATS=yes\0SPRITESURFACE_CHECK=1\0"s, false, false, true, false, false,
          "not understood: SPRITESURFACE_STATS=yes;"},
-        {"unknown names", "SPRITESURFACE_STAT=1\0SPRITESURFACE_=\0"s, false, false, false,
-         "not understood: SPRITESURFACE_STAT=1, SPRITESURFACE_=;"},
-        {"lower case is another variable", "spritesurface_stats=1\0"s, false, false, false, nullptr},
+        {"unknown values of the opt-ins", "SPRITESURFACE_IDLE=true\0SPRITESURFACE_LATCH_KEYS=2\0"s, false, false, false,
+         false, false, "not understood: SPRITESURFACE_IDLE=true, SPRITESURFACE_LATCH_KEYS=2;"},
+        {"unknown names", "SPRITESURFACE_STAT=1\0SPRITESURFACE_=\0SPRITESURFACE_LATCH=1\0"s, false, false, false, false,
+         false, "not understood: SPRITESURFACE_STAT=1, SPRITESURFACE_=, SPRITESURFACE_LATCH=1;"},
+        {"lower case is another variable", "spritesurface_stats=1\0spritesurface_idle=1\0"s, false, false, false, false,
+         false, nullptr},
     };
     for (const Case& c : cases) {
         lines.clear();
@@ -85,7 +94,9 @@ TEST_F(DiagnosticsTest, SwitchesComeFromTheEnvironmentAndTheRestIsNamedInOneLine
         EXPECT_EQ(s.stats, c.stats) << c.name;
         EXPECT_EQ(s.overlay, c.overlay) << c.name;
         EXPECT_EQ(s.check, c.check) << c.name;
-        EXPECT_EQ(diagnostics::active(), c.stats || c.overlay || c.check) << c.name;
+        EXPECT_EQ(s.idle, c.idle) << c.name;
+        EXPECT_EQ(s.latchKeys, c.latchKeys) << c.name;
+        EXPECT_EQ(diagnostics::active(), c.stats || c.overlay || c.check) << c.name << ": the opt-ins report nothing";
         if (c.notUnderstood == nullptr) {
             EXPECT_TRUE(lines.empty()) << c.name << ": " << (lines.empty() ? "" : lines[0]);
             continue;
@@ -93,8 +104,8 @@ TEST_F(DiagnosticsTest, SwitchesComeFromTheEnvironmentAndTheRestIsNamedInOneLine
         ASSERT_EQ(lines.size(), 1u) << c.name;
         EXPECT_EQ(lines[0].rfind("SpriteSurface diagnostics: ", 0), 0u) << lines[0];
         EXPECT_NE(lines[0].find(c.notUnderstood), std::string::npos) << c.name << ": " << lines[0];
-        EXPECT_NE(lines[0].find("understood: SPRITESURFACE_STATS, SPRITESURFACE_OVERLAY and SPRITESURFACE_CHECK, "
-                                "each 1 (on) or 0 (off)\n"),
+        EXPECT_NE(lines[0].find("understood: SPRITESURFACE_STATS, SPRITESURFACE_OVERLAY, SPRITESURFACE_CHECK, "
+                                "SPRITESURFACE_IDLE and SPRITESURFACE_LATCH_KEYS, each 1 (on) or 0 (off)\n"),
                   std::string::npos)
             << lines[0];
     }

@@ -39,6 +39,7 @@ TEST_F(ManualClock, HookRunsBeforeEachReadAnswers) {
     Win32SubSetTickHook(&advanceBy, &step);
     EXPECT_EQ(GetTickCount(), 105u);
     EXPECT_EQ(GetTickCount(), 110u);
+    EXPECT_EQ(Win32SubPeekTickCount(), 110u) << "peeking runs no hook";
     Win32SubSetTickHook(nullptr, nullptr);
     EXPECT_EQ(GetTickCount(), 110u);
     // Posting a message stamps it with the time but runs no hook.

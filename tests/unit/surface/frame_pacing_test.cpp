@@ -1,4 +1,5 @@
-// Frame pacing: the interval from FrameSpeed and the due test on the tick count.
+// Frame pacing: the interval from FrameSpeed, the due test on the tick count and
+// the time left until it passes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -53,6 +54,36 @@ TEST(FrameIsDueTest, ATickCountThatWrapsPastTheDueTimeDoesNotStallTheLoop) {
     // A negative interval right after the wrap: due = last - 16 lies just below 2^32.
     EXPECT_TRUE(frameIsDue(0x00000005u, 0xFFFFFFF5u, 0x00000005u, -16));
     EXPECT_TRUE(frameIsDue(0x00000006u, 0xFFFFFFF5u, 0x00000005u, -16));
+}
+
+// Waiting the time left and then testing again must find the frame due, and no
+// earlier tick may: the idle loop's frames start where the spinning loop's do.
+TEST(FrameTimeLeftTest, TheFirstTickAtWhichTheFrameIsDue) {
+    struct Case {
+        const char* name;
+        uint32_t now, due, last;
+        int32_t interval;
+        uint32_t left;
+    } cases[] = {
+        {"just after a frame", 1001, 1017, 1001, 16, 16},
+        {"midway", 1010, 1017, 1001, 16, 7},
+        {"one before", 1016, 1017, 1001, 16, 1},
+        {"due", 1017, 1017, 1001, 16, 0},
+        {"late", 1100, 1017, 1001, 16, 0},
+        {"zero interval", 1001, 1001, 1001, 0, 0},
+        {"negative interval", 1001, 985, 1001, -16, 0},
+        {"due time across the wrap: due at once", 0xFFFFFFF0u, 0x22u, 0xFFFFFFF0u, 50, 0},
+        {"both across the wrap", 0x10u, 0x22u, 0xFFFFFFF0u, 50, 0x12u},
+        {"a tick count before the last frame reads as long past", 900, 1017, 1001, 16, 0},
+        {"the longest interval", 0, INT32_MAX, 0, INT32_MAX, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        const uint32_t left = frameTimeLeft(c.now, c.due, c.last, c.interval);
+        EXPECT_EQ(left, c.left) << c.name;
+        if (left == 0) continue;
+        EXPECT_TRUE(frameIsDue(c.now + left, c.due, c.last, c.interval)) << c.name;
+        EXPECT_FALSE(frameIsDue(c.now + left - 1, c.due, c.last, c.interval)) << c.name;
+    }
 }
 
 }  // namespace
