@@ -165,6 +165,21 @@ void forEachUnwrappedRun(int64_t first, int64_t last, Run&& run) {
     }
 }
 
+// A run of tiles [index0, index1] of a block whose first tile `first` lies at
+// `origin` along one axis: its span [from, to) within [0, limit) of the
+// TileBuffer, empty when to <= from, and the backdrop's phase (of `period`) at
+// `from`.
+struct RunSpan {
+    int64_t from, to;
+    int32_t phase;
+};
+RunSpan runSpan(int64_t first, int64_t index0, int64_t index1, int64_t origin, int64_t limit, int32_t period) {
+    const int64_t start = origin + (index0 - first) * kTileSize;
+    const int64_t from = std::max<int64_t>(start, 0);
+    const int64_t to = std::min<int64_t>(start + (index1 - index0 + 1) * kTileSize, limit);
+    return {from, to, to > from ? wrapInto(wrappedTilePosition(index0) + (from - start), period) : 0};
+}
+
 // Lays the backdrop over tiles [firstColumn, lastColumn] x [firstRow, lastRow],
 // whose top-left corner lies at (left, top) of the TileBuffer, within the
 // TileBuffer. Each tile takes the backdrop's phase from its own wrapped 32-bit
@@ -175,20 +190,15 @@ void layBackdrop(SurfaceData* surface, int64_t firstColumn, int64_t lastColumn, 
     OffscreenImage* tiles = surface->TileBuffer;
     if (backdrop == nullptr || backdrop->width <= 0 || backdrop->height <= 0) return;
     forEachUnwrappedRun(firstRow, lastRow, [&](int64_t row0, int64_t row1) {
-        const int64_t runTop = top + (row0 - firstRow) * kTileSize;
-        const int64_t y0 = std::max<int64_t>(runTop, 0);
-        const int64_t y1 = std::min<int64_t>(runTop + (row1 - row0 + 1) * kTileSize, tiles->height);
-        if (y1 <= y0) return;
-        const int32_t phaseY = wrapInto(wrappedTilePosition(row0) + (y0 - runTop), backdrop->height);
+        const RunSpan rows = runSpan(firstRow, row0, row1, top, tiles->height, backdrop->height);
+        if (rows.to <= rows.from) return;
         forEachUnwrappedRun(firstColumn, lastColumn, [&](int64_t column0, int64_t column1) {
-            const int64_t runLeft = left + (column0 - firstColumn) * kTileSize;
-            const int64_t x0 = std::max<int64_t>(runLeft, 0);
-            const int64_t x1 = std::min<int64_t>(runLeft + (column1 - column0 + 1) * kTileSize, tiles->width);
-            if (x1 <= x0) return;
-            const int32_t phaseX = wrapInto(wrappedTilePosition(column0) + (x0 - runLeft), backdrop->width);
-            surface->Raster->tiledCopy(backdrop, phaseX, phaseY, static_cast<int32_t>(x1 - x0),
-                                       static_cast<int32_t>(y1 - y0), tiles, static_cast<int32_t>(x0),
-                                       static_cast<int32_t>(y0));
+            const RunSpan columns = runSpan(firstColumn, column0, column1, left, tiles->width, backdrop->width);
+            if (columns.to <= columns.from) return;
+            surface->Raster->tiledCopy(backdrop, columns.phase, rows.phase,
+                                       static_cast<int32_t>(columns.to - columns.from),
+                                       static_cast<int32_t>(rows.to - rows.from), tiles,
+                                       static_cast<int32_t>(columns.from), static_cast<int32_t>(rows.from));
         });
     });
 }
