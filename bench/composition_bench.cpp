@@ -19,7 +19,9 @@
 #include "engine/scene_state.h"
 #include "raster/offscreen_image.h"
 #include "ratio_table.h"
+#include "sprite/sprite_class.h"
 #include "sprite/sprite_data.h"
+#include "surface/surface_control.h"
 #if BENCH_HAVE_SDL2
 #include "sdl_reference.h"
 #endif

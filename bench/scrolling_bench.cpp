@@ -14,6 +14,7 @@
 #include "engine/geometry.h"
 #include "ratio_table.h"
 #include "sprite/sprite_data.h"
+#include "surface/surface_control.h"
 
 namespace bench {
 namespace {

@@ -24,10 +24,14 @@ void mark(SpriteData* sprite) {
 }
 
 // True when `other`, at a later list position than `from`, is on screen (not
-// erased), of the same Priority and overlapping it: a mark does not spread there,
-// so a whole draw of `from` would put it over `other`.
+// erased), of the same Priority, overlapping it and not marked: a mark does not
+// spread there, so a whole draw of `from` would put it over `other`. A sprite
+// marked is drawn after `from`, over it; and every mark a later sprite of
+// `from`'s Priority gets comes from a sprite before `from` in a list in priority
+// order, so it has come by the time `from` is followed.
 bool equalUnder(const SpriteData* from, const SpriteData* other) {
-    return other->Priority == from->Priority && other->WasVisible && !other->ErasePending && rectsOverlap(from, other);
+    return other->Priority == from->Priority && !other->DrawPending && other->WasVisible && !other->ErasePending &&
+           rectsOverlap(from, other);
 }
 
 // Follows every sprite with FollowPending, in list order from index `first`:
