@@ -12,7 +12,7 @@
 #include "host/host_routines.h"
 #include "host/records.h"
 #include "host/wrapping.h"
-#include "raster/pixel_rows.h"
+#include "raster/pixel_format.h"
 #include "raster/raster_services.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <array>
 
 #include "raster/image_mask.h"
+#include "raster/pixel_format.h"
 #include "raster/pixel_rows.h"
 #include "raster/raster_services.h"
 

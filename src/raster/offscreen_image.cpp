@@ -12,7 +12,7 @@
 #include "host/host_routines.h"
 #include "raster/colour_table.h"
 #include "raster/image_mask.h"
-#include "raster/pixel_rows.h"
+#include "raster/pixel_format.h"
 
 namespace {
 

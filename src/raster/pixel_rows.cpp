@@ -1,6 +1,7 @@
 // The pixel store formats with their row routines, and the choice of the
 // 32-to-24 kernel.
 #include "raster/pixel_rows.h"
+#include "raster/pixel_format.h"
 
 #include <array>
 #include <cstring>

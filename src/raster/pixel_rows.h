@@ -5,9 +5,9 @@
 // ignored when read and written as 0.
 //
 // Two families give the same pixels:
-//  - rowCopyFor: one out-of-line routine per (source depth, destination depth),
-//    safe for overlapping runs (same-depth routines are memmove), for copies
-//    within one image;
+//  - PixelFormat::copyTo (pixel_format.h): one out-of-line routine per (source
+//    format, destination format), safe for overlapping runs (same-format
+//    routines are memmove), for copies within one image;
 //  - PixelRun<From, To>: inline, for runs whose source and destination do not
 //    overlap. copy moves the bytes of a run within one format and packs 32 to
 //    24 bits eight or four pixels a step; blend (same depth, and 32 to 24)
@@ -46,27 +46,6 @@ bool rowKernelAvailable(RowKernel kernel);
 bool setRowKernel(RowKernel kernel);
 // The kernel in use.
 RowKernel rowKernel();
-
-// Copies `count` pixels from `source` to `destination`.
-using RowCopy = void (*)(const uint8_t* source, uint8_t* destination, int32_t count);
-
-inline constexpr int kPixelFormatCount = 4;
-
-// A pixel store format: everything a depth dispatch needs, looked up once per
-// image. White is the format's own: index 215 at 8 bits, 0x7FFF at 16 with bit
-// 15 ignored, FF FF FF at 24 and 32 with the fourth byte ignored.
-struct PixelFormat {
-    int32_t depth;          // bits per pixel: 8, 16, 24 or 32
-    int32_t bytesPerPixel;  // depth / 8
-    int32_t slot;           // this format's index in every per-format table, 0 to 3
-    // Marks each white pixel of a row in `transparent` (1, else 0) and sets it to 0.
-    void (*takeWhite)(uint8_t* row, int32_t width, uint8_t* transparent);
-    // The overlap-safe row copy into each format, by the destination's slot.
-    RowCopy copyTo[kPixelFormatCount];
-};
-
-// The format of a depth; null for any depth but 8, 16, 24 and 32.
-const PixelFormat* pixelFormatFor(int32_t depth);
 
 namespace pixel_rows {
 
