@@ -185,10 +185,8 @@ constexpr BetweenTable kBetweenImages = {{
 // The table of the kernel in use; the kernels differ only in the 32-to-24 entry.
 const BetweenTable& betweenImagesTable() {
     switch (pixel_rows::activeKernel) {
-#if defined(PIXEL_ROWS_HAVE_SSSE3)
+#if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS)
         case RowKernel::ssse3: return kBetweenImages<RowKernel::ssse3>;
-#endif
-#if defined(__SSE2__)
         case RowKernel::sse2: return kBetweenImages<RowKernel::sse2>;
 #endif
         default: return kBetweenImages<RowKernel::portable>;

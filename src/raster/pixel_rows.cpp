@@ -61,21 +61,15 @@ RowKernel activeKernel = bestKernel();
 
 }  // namespace pixel_rows
 
-// SSE2 is there when the build assumes it; SSSE3 when the processor reports it.
+// The vector kernels are there when the processor reports their instruction set.
 bool rowKernelAvailable(RowKernel kernel) {
     switch (kernel) {
         case RowKernel::portable: return true;
-#if defined(__SSE2__)
-        case RowKernel::sse2: return true;
-#endif
-#if defined(PIXEL_ROWS_HAVE_SSSE3)
-        case RowKernel::ssse3: {
-            static const bool supported = [] {
-                __builtin_cpu_init();  // may run before the library's own start-up code
-                return __builtin_cpu_supports("ssse3") != 0;
-            }();
-            return supported;
-        }
+#if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS)
+        case RowKernel::sse2:
+            __builtin_cpu_init();  // may run before the library's own start-up code
+            return __builtin_cpu_supports("sse2") != 0;
+        case RowKernel::ssse3: __builtin_cpu_init(); return __builtin_cpu_supports("ssse3") != 0;
 #endif
         default: return false;
     }

@@ -129,12 +129,12 @@ TEST(PixelRunsTest, EveryKernelGivesThePlainConversion) {
         }
     }
     ASSERT_TRUE(setRowKernel(chosen));
-#if defined(__SSE2__)
+#if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS)
     EXPECT_NE(chosen, RowKernel::portable);
 #endif
 }
 
-#if defined(PIXEL_ROWS_HAVE_SSSE3)
+#if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS)
 // The vector byte copy on its own, in every build that has it: every length from
 // 16 to 300 bytes at every offset of a vector, nothing written outside.
 TEST(PixelRunsTest, VectorByteCopyMovesExactlyTheBytes) {
