@@ -11,9 +11,9 @@
 
 #include "host/host_types.h"
 #include "platform_api.h"
+#include "raster/pixel_format.h"
 
 class ImageMask;
-struct PixelFormat;
 
 // The side of a background tile, and of the picture a tile is lent through.
 inline constexpr int32_t kTileSize = 64;
@@ -54,13 +54,13 @@ public:
     int32_t width = 0;
     int32_t height = 0;
     int32_t depth = 0;
-    int32_t tileDepth = 0;                // the depth of the picture paintTile lends a tile through
-    const PixelFormat* format = nullptr;  // the depth's format; null for an unsupported depth
-    HBITMAP pixelStore = nullptr;         // owned; null when it could not be made
-    uint8_t* bits = nullptr;              // the store's pixel memory, top row first
-    int32_t stride = 0;                   // bytes per row, a multiple of 4
-    bool hasMask = false;                 // made from a picture with a mask requested
-    ImageMask* mask = nullptr;            // owned; null without a mask (or when it could not be made)
+    int32_t tileDepth = 0;                          // the depth of the picture paintTile lends a tile through
+    const PixelFormat* format = nullPixelFormat();  // the store's format; the null format without a store
+    HBITMAP pixelStore = nullptr;                   // owned; null when it could not be made
+    uint8_t* bits = nullptr;                        // the store's pixel memory, top row first
+    int32_t stride = 0;                             // bytes per row, a multiple of 4
+    bool hasMask = false;                           // made from a picture with a mask requested
+    ImageMask* mask = nullptr;                      // owned; null without a mask (or when it could not be made)
 };
 
 // Makes a top-down BI_RGB DIB section (8-bit ones with the 6x6x6 colour cube);
