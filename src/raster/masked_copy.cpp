@@ -204,7 +204,7 @@ const BetweenTable& betweenImagesTable() {
 // A source or destination without a pixel store (the null format's routines),
 // or a masked source whose mask could not be made, draws nothing.
 void RasterServices::maskedCopy(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
-                                OffscreenImage* destination, int32_t dx, int32_t dy) {
+                                OffscreenImage* destination, int32_t dx, int32_t dy) noexcept {
     if (source == nullptr || destination == nullptr) return;
     if (source->hasMask && source->mask == nullptr) return;
     ClippedCopy c;

@@ -79,7 +79,7 @@ void clearFourthBytes(OffscreenImage& image) {
 
 }  // namespace
 
-OffscreenImage::OffscreenImage(HostObject picture, int16_t depth, bool withMask) {
+OffscreenImage::OffscreenImage(HostObject picture, int16_t depth, bool withMask) noexcept {
     hasMask = withMask;
     PictureDescription description{};
     const bool locked = picture != nullptr && host::routineAddress(host::Routine::lockPictureDescription) != nullptr;
@@ -115,7 +115,7 @@ OffscreenImage::OffscreenImage(HostObject picture, int16_t depth, bool withMask)
 
 // A zero-filled store. A 32-bit one lends its tiles at 24 bits, the depth the
 // program's PaintTile handler is given at Depth 32.
-OffscreenImage::OffscreenImage(int16_t width, int16_t height, int16_t depth) {
+OffscreenImage::OffscreenImage(int16_t width, int16_t height, int16_t depth) noexcept {
     this->width = width;
     this->height = height;
     this->depth = depth;

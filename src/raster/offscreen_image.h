@@ -35,10 +35,10 @@ class OffscreenImage final : public RasterImage {
 public:
     // From a host picture, drawn at its own size into a store of `depth` bits;
     // with a mask when asked. The depth is not clamped.
-    OffscreenImage(HostObject picture, int16_t depth, bool withMask);
+    OffscreenImage(HostObject picture, int16_t depth, bool withMask) noexcept;
     // Blank (all zero), of the depth asked for; never has a mask. A 32-bit one
     // lends its tiles through a 24-bit picture.
-    OffscreenImage(int16_t width, int16_t height, int16_t depth);
+    OffscreenImage(int16_t width, int16_t height, int16_t depth) noexcept;
     ~OffscreenImage() override;
     OffscreenImage(const OffscreenImage&) = delete;
     OffscreenImage& operator=(const OffscreenImage&) = delete;

@@ -1,5 +1,5 @@
-// RasterServices: making images and window targets, the tiled copy and the copy
-// to the window. maskedCopy has a file of its own.
+// RasterServices: making images, the copies to and from the window and the tiled
+// copy. maskedCopy has a file of its own.
 #include "raster/raster_services.h"
 
 #include <algorithm>
@@ -9,23 +9,18 @@
 #include "host/wrapping.h"
 
 // A new image from a host picture; null when it cannot be allocated.
-OffscreenImage* RasterServices::imageFromPicture(HostObject picture, int16_t depth, bool withMask) {
+OffscreenImage* RasterServices::imageFromPicture(HostObject picture, int16_t depth, bool withMask) noexcept {
     return new (std::nothrow) OffscreenImage(picture, depth, withMask);
 }
 
 // A new blank image; null when it cannot be allocated.
-OffscreenImage* RasterServices::blankImage(int16_t width, int16_t height, int16_t depth) {
+OffscreenImage* RasterServices::blankImage(int16_t width, int16_t height, int16_t depth) noexcept {
     return new (std::nothrow) OffscreenImage(width, height, depth);
-}
-
-// The control's bounds in its window and its Graphics, as they are now.
-WindowTarget* RasterServices::windowTarget(HostObject control) {
-    return new (std::nothrow) WindowTarget(WindowTarget::capture(control));
 }
 
 // Copies the rectangle to (dx, dy) of the control, in window coordinates.
 void RasterServices::copyToWindow(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
-                                  const WindowTarget* target, int32_t dx, int32_t dy) {
+                                  const WindowTarget* target, int32_t dx, int32_t dy) noexcept {
     if (source == nullptr || target == nullptr) return;
     HDC memory = CreateCompatibleDC(nullptr);
     if (memory == nullptr) {
@@ -41,8 +36,9 @@ void RasterServices::copyToWindow(const OffscreenImage* source, int32_t sx, int3
     DeleteDC(memory);
 }
 
+// Copies the window's rectangle into the image's store, converted to its format.
 void RasterServices::copyFromWindow(const WindowTarget* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
-                                    OffscreenImage* destination, int32_t dx, int32_t dy) {
+                                    OffscreenImage* destination, int32_t dx, int32_t dy) noexcept {
     if (source == nullptr || destination == nullptr || destination->pixelStore == nullptr) return;
     HDC memory = CreateCompatibleDC(nullptr);
     if (memory == nullptr) {
@@ -151,7 +147,7 @@ void tileByDoubling(RasterServices& raster, const OffscreenImage* source, Offscr
 // otherwise the source is laid by doubling. (Within one image the doubling never
 // starts: the rectangle is at most one period wide and high.)
 void RasterServices::tiledCopy(const OffscreenImage* source, int32_t startX, int32_t startY, int32_t width,
-                               int32_t height, OffscreenImage* destination, int32_t dx, int32_t dy) {
+                               int32_t height, OffscreenImage* destination, int32_t dx, int32_t dy) noexcept {
     if (source == nullptr || destination == nullptr || width <= 0 || height <= 0) return;
     const int16_t w = s16(source->width), h = s16(source->height);
     if (w <= 0 || h <= 0) return;
