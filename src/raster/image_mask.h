@@ -54,7 +54,9 @@ public:
     // most kBlendBytesPerRun store bytes of the image per run): a copy of whole
     // rows is then faster as one blend per row than as one copy per run.
     bool blendsRows() const { return blendsRows_; }
-    static constexpr int64_t kBlendBytesPerRun = 64;  // "maskedCopy 32x32 d8 / memcpy rows": 0.8 with, 1.6 never
+    // The bound that decides it: the row "maskedCopy 32x32 d8 / memcpy rows"
+    // (figures in bench/README.md).
+    static constexpr int64_t kBlendBytesPerRun = 64;
     // Row y's keep bytes: width * keepBytesPerPixel of them; only when there are some.
     const uint8_t* keepBytes(int32_t y) const {
         return keep_.data() + static_cast<size_t>(y) * width_ * keepBytesPerPixel_;

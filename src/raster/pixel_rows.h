@@ -70,10 +70,9 @@ void copyBytesSse2(uint8_t* destination, const uint8_t* source, size_t n);
 
 // Whether the vector kernels move same-format runs of 16 bytes or more with
 // copyBytesSse2 instead of memcpy: only in the Windows build, whose C runtime's
-// memcpy takes about twice as long on runs of sprite rows (under Wine,
-// "moving_100: Update without the window copy" 0.087 ms with memcpy, 0.054 ms
-// with copyBytesSse2); elsewhere memcpy is the faster ("maskedCopy 64x64
-// d32to32 / memcpy rows" 0.89 with it, 1.16 with copyBytesSse2).
+// memcpy is the slower on runs of sprite rows (the Wine case
+// "moving_100/update_no_window"); elsewhere memcpy is the faster (the row
+// "maskedCopy 64x64 d32to32 / memcpy rows"). The figures: bench/README.md.
 #if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS) && defined(_WIN32)
 inline constexpr bool kOwnRunCopy = true;
 #else
