@@ -12,7 +12,7 @@
 #include "host/host_routines.h"
 #include "host/records.h"
 #include "host/wrapping.h"
-#include "raster/pixel_rows.h"
+#include "raster/pixel_format.h"
 #include "raster/raster_services.h"
 
 namespace {
@@ -57,7 +57,7 @@ void rebuildOnce(SurfaceData* surface) {
     // buffer cannot have them (a control so large that the TileBuffer's side
     // passes 32767, or memory refused), the surface has no buffers at all: a
     // TileBuffer without pixels would erase nothing and leave sprites behind.
-    const bool drawn = width > 0 && height > 0 && pixelFormatFor(depth) != nullptr;
+    const bool drawn = width > 0 && height > 0 && isStoreDepth(depth);
     const auto hasPixels = [](const OffscreenImage* image) { return image != nullptr && image->bits != nullptr; };
     delete surface->TileBuffer;
     surface->TileBuffer =

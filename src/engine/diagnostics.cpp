@@ -15,7 +15,7 @@
 #include "engine/picture_cache.h"
 #include "host/host_routines.h"
 #include "raster/offscreen_image.h"
-#include "raster/pixel_rows.h"
+#include "raster/pixel_format.h"
 #include "raster/raster_services.h"
 #include "raster/window_target.h"
 #include "sprite/sprite_data.h"

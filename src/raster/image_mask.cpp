@@ -1,29 +1,15 @@
-// ImageMask: transparency bits, opaque runs and opaque words of a masked image.
+// ImageMask: the opaque runs, opaque words and keep bytes of a masked image.
 #include "raster/image_mask.h"
 
 #include <algorithm>
 
-namespace {
-
-// Sets bits [begin, end) of a row of 64-bit words, whole words at a time.
-void setBitRange(uint64_t* words, int32_t begin, int32_t end) {
-    while (begin < end) {
-        const int32_t word = begin / 64;
-        const int32_t low = begin % 64;
-        const int32_t high = std::min(end - word * 64, 64);
-        const uint64_t upper = high == 64 ? ~uint64_t{0} : ((uint64_t{1} << high) - 1);
-        words[word] |= upper & ~((uint64_t{1} << low) - 1);
-        begin = word * 64 + high;
-    }
-}
-
-}  // namespace
+#include "raster/bit_words.h"
 
 // A mask of width x height with no opaque pixel; negative sizes count as 0.
 ImageMask::ImageMask(int32_t width, int32_t height)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
-      wordsPerRow_((width_ + 63) / 64),
+      wordsPerRow_(bit_words::wordsFor(width_)),
       words_(static_cast<size_t>(height_) * wordsPerRow_, 0),
       rowRuns_(static_cast<size_t>(height_) + 1, 0),
       pendingRuns_(static_cast<size_t>(height_)) {}
@@ -42,7 +28,7 @@ void ImageMask::setRow(int32_t y, const uint8_t* transparent) {
         const int32_t begin = x;
         while (x < width_ && transparent[x] == 0) ++x;
         runs.push_back(OpaqueRun{begin, x});
-        setBitRange(words, begin, x);
+        bit_words::setBitRange(words, begin, x);
     }
 }
 
@@ -78,6 +64,5 @@ void ImageMask::finish(int32_t bytesPerPixel) {
 // Transparent where the opaque bit is clear; outside the mask counts as opaque.
 bool ImageMask::isTransparent(int32_t x, int32_t y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
-    const uint64_t word = opaqueWords(y)[x / 64];
-    return ((word >> (x % 64)) & 1) == 0;
+    return !bit_words::bitAt(opaqueWords(y), x);
 }

@@ -1,12 +1,11 @@
 // ImageMask: the transparency of a masked image, fixed once the image is made
 // (a sprite's picture never changes afterwards). It is kept in three forms, each
-// for one reader:
-//  - transparency bits, 1 = transparent (isOpaque);
+// for its readers:
 //  - per row, the runs of opaque pixels as [begin, end) columns (maskedCopy copies
 //    whole runs and skips the transparent gaps);
 //  - per row, opaque bits packed into 64-bit words, bit (x % 64) of word (x / 64)
 //    set where pixel x is opaque, unused high bits of the last word clear
-//    (collision tests shift and AND whole words);
+//    (collision tests shift and AND whole words; isTransparent reads one bit);
 //  - optionally, per row, one byte per byte of the image's pixel store, FF where
 //    the pixel is transparent and 0 where it is opaque (maskedCopy blends rows of
 //    many short runs through it instead of copying run by run).
@@ -55,7 +54,9 @@ public:
     // most kBlendBytesPerRun store bytes of the image per run): a copy of whole
     // rows is then faster as one blend per row than as one copy per run.
     bool blendsRows() const { return blendsRows_; }
-    static constexpr int64_t kBlendBytesPerRun = 64;  // "maskedCopy 32x32 d8 / memcpy rows": 0.8 with, 1.6 never
+    // The bound that decides it: the row "maskedCopy 32x32 d8 / memcpy rows"
+    // (figures in bench/README.md).
+    static constexpr int64_t kBlendBytesPerRun = 64;
     // Row y's keep bytes: width * keepBytesPerPixel of them; only when there are some.
     const uint8_t* keepBytes(int32_t y) const {
         return keep_.data() + static_cast<size_t>(y) * width_ * keepBytesPerPixel_;

@@ -11,6 +11,7 @@
 #include <array>
 
 #include "raster/image_mask.h"
+#include "raster/pixel_format.h"
 #include "raster/pixel_rows.h"
 #include "raster/raster_services.h"
 
@@ -146,7 +147,7 @@ void copyBetweenImages(const OffscreenImage& source, OffscreenImage& destination
 // along the same rows, the runs go right to left; the row routine itself is
 // safe for an overlapping run.
 void copyWithinImage(OffscreenImage& image, const ClippedCopy& c, RowCopy copy) {
-    const int32_t bytes = image.bytesPerPixel();
+    const int32_t bytes = image.format->bytesPerPixel;  // 0 without a store
     const bool bottomUp = c.dy > c.sy;
     const bool reverseRuns = c.dy == c.sy && c.dx > c.sx;
     const int32_t shift = c.dx - c.sx;
@@ -167,27 +168,30 @@ void copyWithinImage(OffscreenImage& image, const ClippedCopy& c, RowCopy copy) 
 }
 
 using BetweenImages = void (*)(const OffscreenImage&, OffscreenImage&, const ClippedCopy&);
-using BetweenTable = std::array<std::array<BetweenImages, kPixelFormatCount>, kPixelFormatCount>;
+using BetweenTable = std::array<std::array<BetweenImages, kFormatSlots>, kFormatSlots>;
 
-// Rows: source format slot 8, 16, 24, 32; columns: destination slot likewise.
+// The entry of every pair with an image without a store (the null format).
+void nothingBetween(const OffscreenImage&, OffscreenImage&, const ClippedCopy&) {}
+
+// Rows: source format slot 8, 16, 24, 32, null; columns: destination slot likewise.
 template <RowKernel K>
 constexpr BetweenTable kBetweenImages = {{
-    {copyBetweenImages<8, 8, K>, copyBetweenImages<8, 16, K>, copyBetweenImages<8, 24, K>, copyBetweenImages<8, 32, K>},
+    {copyBetweenImages<8, 8, K>, copyBetweenImages<8, 16, K>, copyBetweenImages<8, 24, K>, copyBetweenImages<8, 32, K>,
+     nothingBetween},
     {copyBetweenImages<16, 8, K>, copyBetweenImages<16, 16, K>, copyBetweenImages<16, 24, K>,
-     copyBetweenImages<16, 32, K>},
+     copyBetweenImages<16, 32, K>, nothingBetween},
     {copyBetweenImages<24, 8, K>, copyBetweenImages<24, 16, K>, copyBetweenImages<24, 24, K>,
-     copyBetweenImages<24, 32, K>},
+     copyBetweenImages<24, 32, K>, nothingBetween},
     {copyBetweenImages<32, 8, K>, copyBetweenImages<32, 16, K>, copyBetweenImages<32, 24, K>,
-     copyBetweenImages<32, 32, K>},
+     copyBetweenImages<32, 32, K>, nothingBetween},
+    {nothingBetween, nothingBetween, nothingBetween, nothingBetween, nothingBetween},
 }};
 
 // The table of the kernel in use; the kernels differ only in the 32-to-24 entry.
 const BetweenTable& betweenImagesTable() {
     switch (pixel_rows::activeKernel) {
-#if defined(PIXEL_ROWS_HAVE_SSSE3)
+#if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS)
         case RowKernel::ssse3: return kBetweenImages<RowKernel::ssse3>;
-#endif
-#if defined(__SSE2__)
         case RowKernel::sse2: return kBetweenImages<RowKernel::sse2>;
 #endif
         default: return kBetweenImages<RowKernel::portable>;
@@ -197,18 +201,16 @@ const BetweenTable& betweenImagesTable() {
 }  // namespace
 
 // Copies whole rows (no mask) or opaque runs (mask), converting between depths.
-// A source or destination without a pixel store, or a masked source whose mask
-// could not be made, draws nothing.
+// A source or destination without a pixel store (the null format's routines),
+// or a masked source whose mask could not be made, draws nothing.
 void RasterServices::maskedCopy(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
-                                OffscreenImage* destination, int32_t dx, int32_t dy) {
+                                OffscreenImage* destination, int32_t dx, int32_t dy) noexcept {
     if (source == nullptr || destination == nullptr) return;
-    if (source->bits == nullptr || destination->bits == nullptr) return;
     if (source->hasMask && source->mask == nullptr) return;
-    const PixelFormat* from = source->format;
-    const PixelFormat* to = destination->format;
-    if (from == nullptr || to == nullptr) return;
     ClippedCopy c;
     if (!clipCopy(*source, *destination, sx, sy, width, height, dx, dy, c)) return;
+    const PixelFormat* from = source->format;
+    const PixelFormat* to = destination->format;
     if (source == destination) {
         copyWithinImage(*destination, c, from->copyTo[to->slot]);
     } else {

@@ -12,7 +12,6 @@
 #include "host/host_routines.h"
 #include "raster/colour_table.h"
 #include "raster/image_mask.h"
-#include "raster/pixel_rows.h"
 
 namespace {
 
@@ -36,7 +35,7 @@ int32_t dibStride(int32_t width, int32_t depth) {
 HBITMAP makeDibSection(int32_t width, int32_t height, int32_t depth, uint8_t** bits) {
     if (bits != nullptr) *bits = nullptr;
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
-    if (pixelFormatFor(depth) == nullptr) return nullptr;
+    if (!isStoreDepth(depth)) return nullptr;
 
     DibInfo info;
     std::memset(&info, 0, sizeof info);
@@ -80,7 +79,7 @@ void clearFourthBytes(OffscreenImage& image) {
 
 }  // namespace
 
-OffscreenImage::OffscreenImage(HostObject picture, int16_t depth, bool withMask) {
+OffscreenImage::OffscreenImage(HostObject picture, int16_t depth, bool withMask) noexcept {
     hasMask = withMask;
     PictureDescription description{};
     const bool locked = picture != nullptr && host::routineAddress(host::Routine::lockPictureDescription) != nullptr;
@@ -89,9 +88,11 @@ OffscreenImage::OffscreenImage(HostObject picture, int16_t depth, bool withMask)
     height = description.height;
     this->depth = depth;
     tileDepth = depth;
-    format = pixelFormatFor(depth);
     pixelStore = makeDibSection(width, height, this->depth, &bits);
-    if (pixelStore != nullptr) stride = dibStride(width, this->depth);
+    if (pixelStore != nullptr) {
+        stride = dibStride(width, this->depth);
+        format = pixelFormatFor(this->depth);
+    }
 
     HDC dc = CreateCompatibleDC(nullptr);
     if (dc == nullptr) {
@@ -114,14 +115,16 @@ OffscreenImage::OffscreenImage(HostObject picture, int16_t depth, bool withMask)
 
 // A zero-filled store. A 32-bit one lends its tiles at 24 bits, the depth the
 // program's PaintTile handler is given at Depth 32.
-OffscreenImage::OffscreenImage(int16_t width, int16_t height, int16_t depth) {
+OffscreenImage::OffscreenImage(int16_t width, int16_t height, int16_t depth) noexcept {
     this->width = width;
     this->height = height;
     this->depth = depth;
     tileDepth = depth == 32 ? 24 : depth;
-    format = pixelFormatFor(this->depth);
     pixelStore = makeDibSection(this->width, this->height, this->depth, &bits);
-    if (pixelStore != nullptr) stride = dibStride(this->width, this->depth);
+    if (pixelStore != nullptr) {
+        stride = dibStride(this->width, this->depth);
+        format = pixelFormatFor(this->depth);
+    }
 }
 
 // Deletes the store and the mask.
@@ -164,7 +167,7 @@ bool OffscreenImage::isOpaque(int16_t x, int16_t y) {
 
 // Builds the mask row by row, clearing each row's white pixels as it goes.
 ImageMask* maskFromStore(OffscreenImage& image) {
-    if (image.bits == nullptr || image.format == nullptr) return nullptr;
+    if (image.bits == nullptr) return nullptr;
     const auto take = image.format->takeWhite;
     ImageMask* mask = nullptr;
     try {

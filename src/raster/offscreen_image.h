@@ -11,9 +11,9 @@
 
 #include "host/host_types.h"
 #include "platform_api.h"
+#include "raster/pixel_format.h"
 
 class ImageMask;
-struct PixelFormat;
 
 // The side of a background tile, and of the picture a tile is lent through.
 inline constexpr int32_t kTileSize = 64;
@@ -35,10 +35,10 @@ class OffscreenImage final : public RasterImage {
 public:
     // From a host picture, drawn at its own size into a store of `depth` bits;
     // with a mask when asked. The depth is not clamped.
-    OffscreenImage(HostObject picture, int16_t depth, bool withMask);
+    OffscreenImage(HostObject picture, int16_t depth, bool withMask) noexcept;
     // Blank (all zero), of the depth asked for; never has a mask. A 32-bit one
     // lends its tiles through a 24-bit picture.
-    OffscreenImage(int16_t width, int16_t height, int16_t depth);
+    OffscreenImage(int16_t width, int16_t height, int16_t depth) noexcept;
     ~OffscreenImage() override;
     OffscreenImage(const OffscreenImage&) = delete;
     OffscreenImage& operator=(const OffscreenImage&) = delete;
@@ -54,13 +54,13 @@ public:
     int32_t width = 0;
     int32_t height = 0;
     int32_t depth = 0;
-    int32_t tileDepth = 0;                // the depth of the picture paintTile lends a tile through
-    const PixelFormat* format = nullptr;  // the depth's format; null for an unsupported depth
-    HBITMAP pixelStore = nullptr;         // owned; null when it could not be made
-    uint8_t* bits = nullptr;              // the store's pixel memory, top row first
-    int32_t stride = 0;                   // bytes per row, a multiple of 4
-    bool hasMask = false;                 // made from a picture with a mask requested
-    ImageMask* mask = nullptr;            // owned; null without a mask (or when it could not be made)
+    int32_t tileDepth = 0;                          // the depth of the picture paintTile lends a tile through
+    const PixelFormat* format = nullPixelFormat();  // the store's format; the null format without a store
+    HBITMAP pixelStore = nullptr;                   // owned; null when it could not be made
+    uint8_t* bits = nullptr;                        // the store's pixel memory, top row first
+    int32_t stride = 0;                             // bytes per row, a multiple of 4
+    bool hasMask = false;                           // made from a picture with a mask requested
+    ImageMask* mask = nullptr;                      // owned; null without a mask (or when it could not be made)
 };
 
 // Makes a top-down BI_RGB DIB section (8-bit ones with the 6x6x6 colour cube);

@@ -1,6 +1,7 @@
 // The pixel store formats with their row routines, and the choice of the
 // 32-to-24 kernel.
 #include "raster/pixel_rows.h"
+#include "raster/pixel_format.h"
 
 #include <array>
 #include <cstring>
@@ -37,12 +38,17 @@ void takeWhite(uint8_t* row, int32_t width, uint8_t* transparent) {
     }
 }
 
-// One row of the table per format, in slot order.
-constexpr std::array<PixelFormat, kPixelFormatCount> kFormats = {{
-    {8, 1, 0, takeWhite<8>, {moveRow<8>, convertRow<8, 16>, convertRow<8, 24>, convertRow<8, 32>}},
-    {16, 2, 1, takeWhite<16>, {convertRow<16, 8>, moveRow<16>, convertRow<16, 24>, convertRow<16, 32>}},
-    {24, 3, 2, takeWhite<24>, {convertRow<24, 8>, convertRow<24, 16>, moveRow<24>, convertRow<24, 32>}},
-    {32, 4, 3, takeWhite<32>, {convertRow<32, 8>, convertRow<32, 16>, convertRow<32, 24>, moveRow<32>}},
+// The null format's routines: nothing to mark, nothing to copy.
+void takeNothing(uint8_t*, int32_t, uint8_t*) {}
+void copyNothing(const uint8_t*, uint8_t*, int32_t) {}
+
+// One row of the table per format, in slot order, the null format last.
+constexpr std::array<PixelFormat, kFormatSlots> kFormats = {{
+    {8, 1, 0, takeWhite<8>, {moveRow<8>, convertRow<8, 16>, convertRow<8, 24>, convertRow<8, 32>, copyNothing}},
+    {16, 2, 1, takeWhite<16>, {convertRow<16, 8>, moveRow<16>, convertRow<16, 24>, convertRow<16, 32>, copyNothing}},
+    {24, 3, 2, takeWhite<24>, {convertRow<24, 8>, convertRow<24, 16>, moveRow<24>, convertRow<24, 32>, copyNothing}},
+    {32, 4, 3, takeWhite<32>, {convertRow<32, 8>, convertRow<32, 16>, convertRow<32, 24>, moveRow<32>, copyNothing}},
+    {0, 0, 4, takeNothing, {copyNothing, copyNothing, copyNothing, copyNothing, copyNothing}},
 }};
 
 // The best kernel of this build on this processor.
@@ -60,21 +66,15 @@ RowKernel activeKernel = bestKernel();
 
 }  // namespace pixel_rows
 
-// SSE2 is there when the build assumes it; SSSE3 when the processor reports it.
+// The vector kernels are there when the processor reports their instruction set.
 bool rowKernelAvailable(RowKernel kernel) {
     switch (kernel) {
         case RowKernel::portable: return true;
-#if defined(__SSE2__)
-        case RowKernel::sse2: return true;
-#endif
-#if defined(PIXEL_ROWS_HAVE_SSSE3)
-        case RowKernel::ssse3: {
-            static const bool supported = [] {
-                __builtin_cpu_init();  // may run before the library's own start-up code
-                return __builtin_cpu_supports("ssse3") != 0;
-            }();
-            return supported;
-        }
+#if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS)
+        case RowKernel::sse2:
+            __builtin_cpu_init();  // may run before the library's own start-up code
+            return __builtin_cpu_supports("sse2") != 0;
+        case RowKernel::ssse3: __builtin_cpu_init(); return __builtin_cpu_supports("ssse3") != 0;
 #endif
         default: return false;
     }
@@ -92,12 +92,23 @@ RowKernel rowKernel() {
     return pixel_rows::activeKernel;
 }
 
+// The format of each store depth, the null format for the rest.
 const PixelFormat* pixelFormatFor(int32_t depth) {
     switch (depth) {
         case 8: return &kFormats[0];
         case 16: return &kFormats[1];
         case 24: return &kFormats[2];
         case 32: return &kFormats[3];
-        default: return nullptr;
+        default: return nullPixelFormat();
     }
+}
+
+// The last slot's format.
+const PixelFormat* nullPixelFormat() {
+    return &kFormats[kPixelFormatCount];
+}
+
+// Every depth but the null format's.
+bool isStoreDepth(int32_t depth) {
+    return pixelFormatFor(depth) != nullPixelFormat();
 }

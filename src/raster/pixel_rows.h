@@ -5,9 +5,9 @@
 // ignored when read and written as 0.
 //
 // Two families give the same pixels:
-//  - rowCopyFor: one out-of-line routine per (source depth, destination depth),
-//    safe for overlapping runs (same-depth routines are memmove), for copies
-//    within one image;
+//  - PixelFormat::copyTo (pixel_format.h): one out-of-line routine per (source
+//    format, destination format), safe for overlapping runs (same-format
+//    routines are memmove), for copies within one image;
 //  - PixelRun<From, To>: inline, for runs whose source and destination do not
 //    overlap. copy moves the bytes of a run within one format and packs 32 to
 //    24 bits eight or four pixels a step; blend (same depth, and 32 to 24)
@@ -15,14 +15,17 @@
 //    and the destination's where they are FF.
 //
 // The 32-to-24 packing has three kernels giving the same bytes: portable word
-// arithmetic, SSE2 shifts and masks, and SSSE3 byte shuffles (PSHUFB), each its
-// own PixelRun instance; in the Windows build the vector kernels also move
-// same-format runs themselves (see kOwnRunCopy). The best kernel the build and
-// the processor offer is chosen at start-up, and maskedCopy takes the routine
-// table of the kernel in use once per copy; setRowKernel forces another, so
-// that tests can compare them.
+// arithmetic, SSE2 shifts and masks, and SSSE3 byte shuffles (PSHUFB). Each
+// supplies only its way of packing eight pixels (Pack32To24Eights below); the
+// loops over a run are written once, here, and the vector kernels' instances
+// are compiled for their instruction sets in pixel_rows_vector.cpp. In the
+// Windows build the vector kernels also move same-format runs themselves (see
+// kOwnRunCopy). The best kernel the build and the processor offer is chosen at
+// start-up, and maskedCopy takes the routine table of the kernel in use once per
+// copy; setRowKernel forces another, so that tests can compare them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -33,7 +36,7 @@
 #endif
 
 #if defined(__i386__) || defined(__x86_64__)
-#define PIXEL_ROWS_HAVE_SSSE3 1
+#define PIXEL_ROWS_HAVE_VECTOR_KERNELS 1
 #endif
 
 // The ways of packing 32-bit pixels into 24-bit ones (and, with kOwnRunCopy, of
@@ -47,50 +50,30 @@ bool setRowKernel(RowKernel kernel);
 // The kernel in use.
 RowKernel rowKernel();
 
-// Copies `count` pixels from `source` to `destination`.
-using RowCopy = void (*)(const uint8_t* source, uint8_t* destination, int32_t count);
-
-inline constexpr int kPixelFormatCount = 4;
-
-// A pixel store format: everything a depth dispatch needs, looked up once per
-// image. White is the format's own: index 215 at 8 bits, 0x7FFF at 16 with bit
-// 15 ignored, FF FF FF at 24 and 32 with the fourth byte ignored.
-struct PixelFormat {
-    int32_t depth;          // bits per pixel: 8, 16, 24 or 32
-    int32_t bytesPerPixel;  // depth / 8
-    int32_t slot;           // this format's index in every per-format table, 0 to 3
-    // Marks each white pixel of a row in `transparent` (1, else 0) and sets it to 0.
-    void (*takeWhite)(uint8_t* row, int32_t width, uint8_t* transparent);
-    // The overlap-safe row copy into each format, by the destination's slot.
-    RowCopy copyTo[kPixelFormatCount];
-};
-
-// The format of a depth; null for any depth but 8, 16, 24 and 32.
-const PixelFormat* pixelFormatFor(int32_t depth);
-
 namespace pixel_rows {
 
 // The kernel in use; read once per copy, written only by setRowKernel.
 extern RowKernel activeKernel;
 
-#if defined(PIXEL_ROWS_HAVE_SSSE3)
-// Packs `count` 32-bit pixels into 24-bit ones with byte shuffles; needs SSSE3.
-__attribute__((target("ssse3"))) void pack32To24Ssse3(const uint8_t* source, uint8_t* destination, int32_t count);
+#if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS)
+// Packs `count` 32-bit pixels into 24-bit ones with SSE2 shifts and masks.
+void pack32To24Sse2(const uint8_t* source, uint8_t* destination, int32_t count);
 // Blends `count` >= 8 packed 32-bit pixels into 24-bit ones by their 32-bit keep
-// bytes; needs SSSE3.
-__attribute__((target("ssse3"))) void blend32To24Ssse3(const uint8_t* source, const uint8_t* keep, uint8_t* destination,
-                                                       int32_t count);
+// bytes, with SSE2.
+void blend32To24Sse2(const uint8_t* source, const uint8_t* keep, uint8_t* destination, int32_t count);
+// The same two with SSSE3 byte shuffles.
+void pack32To24Ssse3(const uint8_t* source, uint8_t* destination, int32_t count);
+void blend32To24Ssse3(const uint8_t* source, const uint8_t* keep, uint8_t* destination, int32_t count);
 // Copies n >= 16 bytes between places that do not overlap, sixteen at a time; needs SSE2.
-__attribute__((target("sse2"))) void copyBytesSse2(uint8_t* destination, const uint8_t* source, size_t n);
+void copyBytesSse2(uint8_t* destination, const uint8_t* source, size_t n);
 #endif
 
 // Whether the vector kernels move same-format runs of 16 bytes or more with
 // copyBytesSse2 instead of memcpy: only in the Windows build, whose C runtime's
-// memcpy takes about twice as long on runs of sprite rows (under Wine,
-// "moving_100: Update without the window copy" 0.087 ms with memcpy, 0.054 ms
-// with copyBytesSse2); elsewhere memcpy is the faster ("maskedCopy 64x64
-// d32to32 / memcpy rows" 0.89 with it, 1.16 with copyBytesSse2).
-#if defined(PIXEL_ROWS_HAVE_SSSE3) && defined(_WIN32)
+// memcpy is the slower on runs of sprite rows (the Wine case
+// "moving_100/update_no_window"); elsewhere memcpy is the faster (the row
+// "maskedCopy 64x64 d32to32 / memcpy rows"). The figures: bench/README.md.
+#if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS) && defined(_WIN32)
 inline constexpr bool kOwnRunCopy = true;
 #else
 inline constexpr bool kOwnRunCopy = false;
@@ -145,12 +128,6 @@ inline void convertPixels(const uint8_t* source, uint8_t* destination, int32_t c
     }
 }
 
-// Moves N bytes through one unaligned load and store.
-template <size_t N>
-inline void moveBytes(uint8_t* destination, const uint8_t* source) {
-    std::memcpy(destination, source, N);
-}
-
 // Reads a 32-bit little-endian word from anywhere.
 inline uint32_t load32(const uint8_t* p) {
     uint32_t v;
@@ -199,6 +176,9 @@ inline void blendBytes(uint8_t* destination, const uint8_t* source, const uint8_
     U::store(destination + last, tail);
 }
 
+// Little-endian byte order is what the word-wise packing assumes.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+
 // Packs four 32-bit pixels (B, G, R, ignored) into twelve bytes of 24-bit pixels.
 inline void pack4To24(const uint8_t* source, uint8_t* destination) {
     const uint32_t p0 = load32(source), p1 = load32(source + 4), p2 = load32(source + 8), p3 = load32(source + 12);
@@ -207,8 +187,60 @@ inline void pack4To24(const uint8_t* source, uint8_t* destination) {
     store32(destination + 8, ((p2 >> 16) & 0xFFu) | (p3 << 8));
 }
 
-// Little-endian byte order is what the word-wise packing assumes.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+// The portable way of packing eight pixels: six 32-bit words.
+struct PortableEights {
+    using Packed = std::array<uint32_t, 6>;
+    // Eight 32-bit values packed into twenty-four bytes of 24-bit ones.
+    static Packed pack(const uint8_t* source) {
+        uint8_t bytes[24];
+        pack4To24(source, bytes);
+        pack4To24(source + 16, bytes + 12);
+        Packed v;
+        std::memcpy(v.data(), bytes, sizeof bytes);
+        return v;
+    }
+    // The destination's bytes where keep is FF, the source's where it is 0.
+    static Packed blend(const Packed& source, const Packed& keep, const uint8_t* destination) {
+        Packed v;
+        for (size_t w = 0; w < v.size(); ++w) v[w] = (load32(destination + 4 * w) & keep[w]) | (source[w] & ~keep[w]);
+        return v;
+    }
+    // Writes twenty-four bytes.
+    static void store(uint8_t* destination, const Packed& v) { std::memcpy(destination, v.data(), 24); }
+};
+
+// 32 to 24 bits with one kernel's way of packing eight pixels (Eights: Packed,
+// pack, blend, store, as PortableEights): eight pixels a step, the last step of
+// eight ending at the run's end (it rewrites up to seven pixels with the same
+// values); runs of four to seven pixels by two words-wise steps of four with the
+// same overlap, shorter ones pixel by pixel.
+template <class Eights>
+inline void pack32To24(const uint8_t* source, uint8_t* destination, int32_t count) {
+    if (count >= 8) {
+        int32_t i = 0;
+        for (; i + 8 <= count; i += 8) Eights::store(destination + 3 * i, Eights::pack(source + 4 * i));
+        if (i < count) Eights::store(destination + 3 * (count - 8), Eights::pack(source + 4 * (count - 8)));
+    } else if (count >= 4) {
+        pack4To24(source, destination);
+        if (count > 4) pack4To24(source + 4 * (count - 4), destination + 3 * (count - 4));
+    } else {
+        for (int32_t i = 0; i < count; ++i) std::memcpy(destination + 3 * i, source + 4 * i, 3);
+    }
+}
+
+// Blends `count` >= 8 packed 32-bit pixels into 24-bit ones by their 32-bit keep
+// bytes, eight a step; the last eight are computed first from the destination
+// as it was, as blendBytes does.
+template <class Eights>
+inline void blend32To24(const uint8_t* source, const uint8_t* keep, uint8_t* destination, int32_t count) {
+    const auto blended = [&](int32_t i) {
+        return Eights::blend(Eights::pack(source + 4 * i), Eights::pack(keep + 4 * i), destination + 3 * i);
+    };
+    const int32_t last = count - 8;
+    const typename Eights::Packed tail = blended(last);
+    for (int32_t i = 0; i < last; i += 8) Eights::store(destination + 3 * i, blended(i));
+    Eights::store(destination + 3 * last, tail);
+}
 
 // The inline run copy of a pair of formats with one 32-to-24 kernel (the others
 // ignore it): converted pixel by pixel.
@@ -231,7 +263,7 @@ struct PixelRun<Depth, Depth, Kernel> {
     static constexpr int32_t kBlendMinimum = static_cast<int32_t>((BlendUnit::kBytes + Depth / 8 - 1) / (Depth / 8));
     static void copy(const uint8_t* source, uint8_t* destination, int32_t count) {
         const size_t n = static_cast<size_t>(count) * (Depth / 8);
-#if defined(PIXEL_ROWS_HAVE_SSSE3)
+#if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS)
         if (kOwnRunCopy && Kernel != RowKernel::portable && n >= 16) {
             copyBytesSse2(destination, source, n);
             return;
@@ -244,134 +276,25 @@ struct PixelRun<Depth, Depth, Kernel> {
     }
 };
 
-#if defined(__SSE2__)
-// Packs four 32-bit pixels in a register into its low twelve bytes, the rest zero.
-inline __m128i pack4To24(__m128i pixels) {
-    const __m128i even = _mm_and_si128(pixels, _mm_set_epi32(0, 0xFFFFFF, 0, 0xFFFFFF));
-    const __m128i odd = _mm_and_si128(pixels, _mm_set_epi32(0xFFFFFF, 0, 0xFFFFFF, 0));
-    // Each 64-bit half: its two pixels in its low six bytes.
-    const __m128i pairs = _mm_or_si128(even, _mm_srli_epi64(odd, 8));
-    return _mm_or_si128(_mm_move_epi64(pairs), _mm_slli_si128(_mm_srli_si128(pairs, 8), 6));
-}
-
-// Twenty-four bytes in two registers: sixteen, then eight in the low half.
-struct Bytes24 {
-    __m128i low, high;
-};
-
-// Eight 32-bit values packed into twenty-four bytes of 24-bit ones.
-inline Bytes24 packed8To24(const uint8_t* source) {
-    const __m128i low = pack4To24(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source)));
-    const __m128i high = pack4To24(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 16)));
-    return Bytes24{_mm_or_si128(low, _mm_slli_si128(high, 12)), _mm_srli_si128(high, 4)};
-}
-
-// Eight 24-bit destination pixels blended with eight packed 32-bit source pixels
-// and their 32-bit keep bytes.
-inline Bytes24 blended8To24(const uint8_t* source, const uint8_t* keep, const uint8_t* destination) {
-    const Bytes24 s = packed8To24(source);
-    const Bytes24 k = packed8To24(keep);
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination));
-    const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(destination + 16));
-    return Bytes24{BlendUnit::blend(low, s.low, k.low), BlendUnit::blend(high, s.high, k.high)};
-}
-
-// Writes twenty-four bytes.
-inline void store24(uint8_t* destination, Bytes24 v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), v.low);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + 16), v.high);
-}
-
-// Packs eight 32-bit pixels into twenty-four bytes of 24-bit pixels.
-inline void pack8To24(const uint8_t* source, uint8_t* destination) {
-    store24(destination, packed8To24(source));
-}
-#endif
-
-// Blends `count` packed 32-bit pixels into 24-bit ones byte by byte.
-inline void blend32To24Portable(const uint8_t* source, const uint8_t* keep, uint8_t* destination, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-        for (int32_t b = 0; b < 3; ++b) {
-            const uint8_t k = keep[4 * i + b];
-            uint8_t& d = destination[3 * i + b];
-            d = static_cast<uint8_t>((d & k) | (source[4 * i + b] & ~k));
-        }
-    }
-}
-
-// 32 to 24 bits packed word by word: eight pixels per step, then four, the last
-// step of four ending at the run's end (it rewrites up to three pixels with the
-// same values); blended byte by byte.
-template <>
-struct PixelRun<32, 24, RowKernel::portable> {
+// 32 to 24 bits: the portable kernel inline, the vector ones out of line.
+template <RowKernel Kernel>
+struct PixelRun<32, 24, Kernel> {
     static constexpr bool kBlends = true;
     static constexpr int32_t kBlendMinimum = 8;
     static void blend(const uint8_t* source, const uint8_t* keep, uint8_t* destination, int32_t count) {
-        blend32To24Portable(source, keep, destination, count);
-    }
-    static void copy(const uint8_t* source, uint8_t* destination, int32_t count) {
-        if (count < 4) {
-            for (int32_t i = 0; i < count; ++i) {
-                moveBytes<2>(destination + 3 * i, source + 4 * i);
-                destination[3 * i + 2] = source[4 * i + 2];
-            }
-            return;
-        }
-        int32_t i = 0;
-        for (; i + 8 <= count; i += 8) {
-            pack4To24(source + 4 * i, destination + 3 * i);
-            pack4To24(source + 4 * i + 16, destination + 3 * i + 12);
-        }
-        if (i + 4 <= count) {
-            pack4To24(source + 4 * i, destination + 3 * i);
-            i += 4;
-        }
-        if (i < count) pack4To24(source + 4 * (count - 4), destination + 3 * (count - 4));
-    }
-};
-
-#if defined(__SSE2__)
-// 32 to 24 bits with SSE2 shifts and masks, eight pixels per step; the portable
-// steps finish a run. A blend computes its last eight pixels first, as blendBytes.
-template <>
-struct PixelRun<32, 24, RowKernel::sse2> {
-    static constexpr bool kBlends = true;
-    static constexpr int32_t kBlendMinimum = 8;
-    static void blend(const uint8_t* source, const uint8_t* keep, uint8_t* destination, int32_t count) {
-        const int32_t last = count - 8;
-        const Bytes24 tail = blended8To24(source + 4 * last, keep + 4 * last, destination + 3 * last);
-        for (int32_t i = 0; i < last; i += 8) {
-            store24(destination + 3 * i, blended8To24(source + 4 * i, keep + 4 * i, destination + 3 * i));
-        }
-        store24(destination + 3 * last, tail);
-    }
-    static void copy(const uint8_t* source, uint8_t* destination, int32_t count) {
-        if (count < 8) {
-            PixelRun<32, 24, RowKernel::portable>::copy(source, destination, count);
-            return;
-        }
-        int32_t i = 0;
-        for (; i + 8 <= count; i += 8) pack8To24(source + 4 * i, destination + 3 * i);
-        if (i < count) {
-            PixelRun<32, 24, RowKernel::portable>::copy(source + 4 * i, destination + 3 * i, count - i);
-        }
-    }
-};
+#if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS)
+        if constexpr (Kernel == RowKernel::sse2) return blend32To24Sse2(source, keep, destination, count);
+        if constexpr (Kernel == RowKernel::ssse3) return blend32To24Ssse3(source, keep, destination, count);
 #endif
-
-#if defined(PIXEL_ROWS_HAVE_SSSE3)
-// 32 to 24 bits with SSSE3 byte shuffles.
-template <>
-struct PixelRun<32, 24, RowKernel::ssse3> {
-    static constexpr bool kBlends = true;
-    static constexpr int32_t kBlendMinimum = 8;
-    static void blend(const uint8_t* source, const uint8_t* keep, uint8_t* destination, int32_t count) {
-        blend32To24Ssse3(source, keep, destination, count);
+        blend32To24<PortableEights>(source, keep, destination, count);
     }
     static void copy(const uint8_t* source, uint8_t* destination, int32_t count) {
-        pack32To24Ssse3(source, destination, count);
+#if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS)
+        if constexpr (Kernel == RowKernel::sse2) return pack32To24Sse2(source, destination, count);
+        if constexpr (Kernel == RowKernel::ssse3) return pack32To24Ssse3(source, destination, count);
+#endif
+        pack32To24<PortableEights>(source, destination, count);
     }
 };
-#endif
 
 }  // namespace pixel_rows

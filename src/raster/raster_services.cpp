@@ -1,5 +1,5 @@
-// RasterServices: making images and window targets, the tiled copy and the copy
-// to the window. maskedCopy has a file of its own.
+// RasterServices: making images, the copies to and from the window and the tiled
+// copy. maskedCopy has a file of its own.
 #include "raster/raster_services.h"
 
 #include <algorithm>
@@ -9,18 +9,13 @@
 #include "host/wrapping.h"
 
 // A new image from a host picture; null when it cannot be allocated.
-OffscreenImage* RasterServices::imageFromPicture(HostObject picture, int16_t depth, bool withMask) {
+OffscreenImage* RasterServices::imageFromPicture(HostObject picture, int16_t depth, bool withMask) noexcept {
     return new (std::nothrow) OffscreenImage(picture, depth, withMask);
 }
 
 // A new blank image; null when it cannot be allocated.
-OffscreenImage* RasterServices::blankImage(int16_t width, int16_t height, int16_t depth) {
+OffscreenImage* RasterServices::blankImage(int16_t width, int16_t height, int16_t depth) noexcept {
     return new (std::nothrow) OffscreenImage(width, height, depth);
-}
-
-// The control's bounds in its window and its Graphics, as they are now.
-WindowTarget* RasterServices::windowTarget(HostObject control) {
-    return new (std::nothrow) WindowTarget(WindowTarget::capture(control));
 }
 
 namespace {
@@ -28,7 +23,7 @@ namespace {
 // Copies the rectangle to (dx, dy) of the control, in window coordinates, through
 // the target's context when `reuse` and it has one, else through a new one.
 void blitToWindow(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
-                  const WindowTarget* target, int32_t dx, int32_t dy, bool reuse) {
+                  const WindowTarget* target, int32_t dx, int32_t dy, bool reuse) noexcept {
     if (source == nullptr || target == nullptr) return;
     HDC memory = CreateCompatibleDC(nullptr);
     if (memory == nullptr) {
@@ -50,18 +45,19 @@ void blitToWindow(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t 
 
 // Each copy asks the host for the window's context afresh.
 void RasterServices::copyToWindow(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
-                                  const WindowTarget* target, int32_t dx, int32_t dy) {
+                                  const WindowTarget* target, int32_t dx, int32_t dy) noexcept {
     blitToWindow(source, sx, sy, width, height, target, dx, dy, false);
 }
 
 void RasterServices::copyToWindowAgain(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width,
-                                       int32_t height, const WindowTarget* target, int32_t dx, int32_t dy) {
+                                       int32_t height, const WindowTarget* target, int32_t dx, int32_t dy) noexcept {
     blitToWindow(source, sx, sy, width, height, target, dx, dy, true);
 }
 
-// Through the context of the target's latest copy, like copyToWindowAgain.
+// Copies the window's rectangle into the image's store, converted to its format,
+// through the context of the target's latest copy, like copyToWindowAgain.
 void RasterServices::copyFromWindow(const WindowTarget* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
-                                    OffscreenImage* destination, int32_t dx, int32_t dy) {
+                                    OffscreenImage* destination, int32_t dx, int32_t dy) noexcept {
     if (source == nullptr || destination == nullptr || destination->pixelStore == nullptr) return;
     HDC memory = CreateCompatibleDC(nullptr);
     if (memory == nullptr) {
@@ -79,69 +75,107 @@ void RasterServices::copyFromWindow(const WindowTarget* source, int32_t sx, int3
     DeleteDC(memory);
 }
 
-// The rectangle is first clipped to the destination: pieces outside it would
-// draw nothing, and the 16-bit loop positions then never pass 32767.
-void RasterServices::tiledCopy(const OffscreenImage* source, int32_t startX, int32_t startY, int32_t width,
-                               int32_t height, OffscreenImage* destination, int32_t dx, int32_t dy) {
-    if (source == nullptr || destination == nullptr || width <= 0 || height <= 0) return;
-    const int16_t W = static_cast<int16_t>(source->width);
-    const int16_t H = static_cast<int16_t>(source->height);
-    if (W <= 0 || H <= 0 || source->bits == nullptr || destination->bits == nullptr) return;
+namespace {
 
+// A tiled copy's rectangle clipped to the destination, [left, right) x [top,
+// bottom), and the source pixel that lands on its top-left corner.
+struct TiledArea {
+    int32_t left, top, right, bottom;
+    int32_t firstSx, firstSy;
+};
+
+// Clips the rectangle at (dx, dy) to the destination (pieces outside it would
+// draw nothing) and moves the start with the clipped corner, modulo the source
+// size w x h, the start taken as a 16-bit value. False when nothing is left.
+bool clipTiled(int32_t startX, int32_t startY, int32_t width, int32_t height, const OffscreenImage& destination,
+               int32_t dx, int32_t dy, int32_t w, int32_t h, TiledArea& out) noexcept {
     const int64_t left = std::max<int64_t>(dx, 0);
     const int64_t top = std::max<int64_t>(dy, 0);
-    const int64_t right = std::min<int64_t>(int64_t{dx} + width, destination->width);
-    const int64_t bottom = std::min<int64_t>(int64_t{dy} + height, destination->height);
-    if (left >= right || top >= bottom) return;
-    // The start moves with the clipped corner, modulo the source size.
-    const int16_t firstSx = static_cast<int16_t>((wrapInto(s16(startX), W) + (left - dx) % W) % W);
-    const int16_t firstSy = static_cast<int16_t>((wrapInto(s16(startY), H) + (top - dy) % H) % H);
-    const int32_t endX = static_cast<int32_t>(right);
-    const int32_t endY = static_cast<int32_t>(bottom);
+    const int64_t right = std::min<int64_t>(int64_t{dx} + width, destination.width);
+    const int64_t bottom = std::min<int64_t>(int64_t{dy} + height, destination.height);
+    if (left >= right || top >= bottom) return false;
+    out = TiledArea{static_cast<int32_t>(left),
+                    static_cast<int32_t>(top),
+                    static_cast<int32_t>(right),
+                    static_cast<int32_t>(bottom),
+                    static_cast<int32_t>((wrapInto(s16(startX), w) + (left - dx) % w) % w),
+                    static_cast<int32_t>((wrapInto(s16(startY), h) + (top - dy) % h) % h)};
+    return true;
+}
 
-    if (source == destination || source->hasMask || destination->hasMask || destination->mask != nullptr) {
-        // Pixels under a mask keep what they were: every piece comes from the source.
-        int16_t sy = firstSy;
-        for (int16_t y = static_cast<int16_t>(top); y < endY;) {
-            const int16_t bandHeight = static_cast<int16_t>(std::min<int32_t>(H - sy, endY - y));
-            int16_t sx = firstSx;
-            for (int16_t x = static_cast<int16_t>(left); x < endX;) {
-                const int16_t pieceWidth = static_cast<int16_t>(std::min<int32_t>(W - sx, endX - x));
-                maskedCopy(source, sx, sy, pieceWidth, bandHeight, destination, x, y);
-                x = static_cast<int16_t>(x + pieceWidth);
-                sx = 0;
-            }
-            y = static_cast<int16_t>(y + bandHeight);
-            sy = 0;
+// Lays the source piece by piece, bands top to bottom and pieces left to right,
+// every piece from the source.
+void tilePieces(RasterServices& raster, const OffscreenImage* source, OffscreenImage* destination, const TiledArea& a) {
+    int32_t sy = a.firstSy;
+    for (int32_t y = a.top; y < a.bottom;) {
+        const int32_t bandHeight = std::min(source->height - sy, a.bottom - y);
+        int32_t sx = a.firstSx;
+        for (int32_t x = a.left; x < a.right;) {
+            const int32_t pieceWidth = std::min(source->width - sx, a.right - x);
+            raster.maskedCopy(source, sx, sy, pieceWidth, bandHeight, destination, x, y);
+            x += pieceWidth;
+            sx = 0;
         }
-        return;
+        y += bandHeight;
+        sy = 0;
     }
-    // An opaque source repeats exactly, so that what is laid once can be copied
-    // on: the first piece and one whole period from the source, then the filled
-    // span doubled within the destination (a period's multiple keeps the phase).
-    // A tiny source thus costs a few copies per band, not one per repetition.
-    const auto fillBand = [&](int32_t y, int32_t sy, int32_t bandHeight) {
-        const int32_t firstWidth = std::min<int32_t>(W - firstSx, endX - static_cast<int32_t>(left));
-        maskedCopy(source, firstSx, sy, firstWidth, bandHeight, destination, static_cast<int32_t>(left), y);
-        const int32_t period = static_cast<int32_t>(left) + firstWidth;  // phase 0 from here on
-        if (period >= endX) return;
-        maskedCopy(source, 0, sy, std::min<int32_t>(W, endX - period), bandHeight, destination, period, y);
-        for (int32_t filled = period + W; filled < endX;) {
-            const int32_t n = std::min(filled - period, endX - filled);
-            maskedCopy(destination, period, y, n, bandHeight, destination, filled, y);
-            filled += n;
-        }
-    };
-    const int32_t firstHeight = std::min<int32_t>(H - firstSy, endY - static_cast<int32_t>(top));
-    fillBand(static_cast<int32_t>(top), firstSy, firstHeight);
-    const int32_t period = static_cast<int32_t>(top) + firstHeight;
-    if (period >= endY) return;
-    fillBand(period, 0, std::min<int32_t>(H, endY - period));
-    const int32_t width32 = endX - static_cast<int32_t>(left);
-    for (int32_t filled = period + H; filled < endY;) {
-        const int32_t n = std::min(filled - period, endY - filled);
-        maskedCopy(destination, static_cast<int32_t>(left), period, width32, n, destination, static_cast<int32_t>(left),
-                   filled);
+}
+
+// Repeats what lies from `from` to `filled` along one axis up to `end`, each
+// copy(from, to, n) within the destination doubling what is filled; the span
+// is a whole number of periods, so the phase is kept.
+template <typename CopyWithin>
+void doubleUp(int32_t from, int32_t filled, int32_t end, CopyWithin copy) noexcept {
+    while (filled < end) {
+        const int32_t n = std::min(filled - from, end - filled);
+        copy(from, filled, n);
         filled += n;
+    }
+}
+
+// Lays a source that repeats exactly (no mask on either side): per band the
+// first piece and one whole period come from the source and the rest of the
+// band is doubled within the destination; then the rows of the first whole band
+// are doubled down. A tiny source thus costs a few copies per band, not one per
+// repetition.
+void tileByDoubling(RasterServices& raster, const OffscreenImage* source, OffscreenImage* destination,
+                    const TiledArea& a) noexcept {
+    const int32_t w = source->width, h = source->height;
+    const auto fillBand = [&](int32_t y, int32_t sy, int32_t bandHeight) noexcept {
+        const int32_t firstWidth = std::min(w - a.firstSx, a.right - a.left);
+        raster.maskedCopy(source, a.firstSx, sy, firstWidth, bandHeight, destination, a.left, y);
+        const int32_t period = a.left + firstWidth;  // phase 0 from here on
+        if (period >= a.right) return;
+        raster.maskedCopy(source, 0, sy, std::min(w, a.right - period), bandHeight, destination, period, y);
+        doubleUp(period, period + w, a.right, [&](int32_t from, int32_t to, int32_t n) noexcept {
+            raster.maskedCopy(destination, from, y, n, bandHeight, destination, to, y);
+        });
+    };
+    const int32_t firstHeight = std::min(h - a.firstSy, a.bottom - a.top);
+    fillBand(a.top, a.firstSy, firstHeight);
+    const int32_t period = a.top + firstHeight;
+    if (period >= a.bottom) return;
+    fillBand(period, 0, std::min(h, a.bottom - period));
+    doubleUp(period, period + h, a.bottom, [&](int32_t from, int32_t to, int32_t n) noexcept {
+        raster.maskedCopy(destination, a.left, from, a.right - a.left, n, destination, a.left, to);
+    });
+}
+
+}  // namespace
+
+// Where a mask keeps destination pixels every piece comes from the source;
+// otherwise the source is laid by doubling. (Within one image the doubling never
+// starts: the rectangle is at most one period wide and high.)
+void RasterServices::tiledCopy(const OffscreenImage* source, int32_t startX, int32_t startY, int32_t width,
+                               int32_t height, OffscreenImage* destination, int32_t dx, int32_t dy) noexcept {
+    if (source == nullptr || destination == nullptr || width <= 0 || height <= 0) return;
+    const int16_t w = s16(source->width), h = s16(source->height);
+    if (w <= 0 || h <= 0) return;
+    TiledArea area;
+    if (!clipTiled(startX, startY, width, height, *destination, dx, dy, w, h, area)) return;
+    if (source->hasMask || destination->hasMask) {
+        tilePieces(*this, source, destination, area);
+    } else {
+        tileByDoubling(*this, source, destination, area);
     }
 }

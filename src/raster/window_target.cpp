@@ -5,7 +5,7 @@
 
 // By value, so that a presentation allocates nothing; the Graphics is not the
 // library's to release.
-WindowTarget WindowTarget::capture(HostObject control) {
+WindowTarget WindowTarget::capture(HostObject control) noexcept {
     WindowTarget target;
     HostRect bounds{};
     host::GetControlBounds(control, &bounds);

@@ -1,5 +1,5 @@
-// RasterTarget and WindowTarget: the control's place on its window, captured for
-// one presentation. Destroying a target releases nothing.
+// WindowTarget: the control's place on its window, captured by value for one
+// presentation. It holds nothing that needs releasing.
 #pragma once
 
 #include <cstdint>
@@ -7,15 +7,9 @@
 #include "host/host_types.h"
 #include "platform_api.h"
 
-class RasterTarget {
-public:
-    virtual ~RasterTarget() = default;
-};
-
-class WindowTarget final : public RasterTarget {
-public:
+struct WindowTarget {
     // The control's bounds in its window and its Graphics, as they are now.
-    static WindowTarget capture(HostObject control);
+    static WindowTarget capture(HostObject control) noexcept;
 
     int32_t left = 0;               // the control's left edge in its window
     int32_t top = 0;                // the control's top edge in its window

@@ -174,14 +174,21 @@ TEST_F(MaskedCopyTest, WhiteIsCopiedOnlyWithoutAMask) {
     }
 }
 
-// Images without a store, or a masked one without its mask, draw nothing and
-// nothing is drawn into an image without a store.
+// Images without a store (of no size, or of a depth no store has: the null
+// format), or a masked one without its mask, draw nothing and nothing is drawn
+// into an image without a store, nor within one.
 TEST_F(MaskedCopyTest, NothingIsDrawnWithoutAStoreOrMask) {
     OffscreenImage storeless(int16_t{0}, int16_t{0}, int16_t{24});
+    OffscreenImage oddDepth(int16_t{4}, int16_t{4}, int16_t{12});
+    ASSERT_EQ(oddDepth.bits, nullptr);
+    EXPECT_EQ(oddDepth.format, nullPixelFormat());
     auto destination = filledImage(4, 4, 24, [](int32_t, int32_t) { return 0x77u; });
     auto source = filledImage(4, 4, 24, [](int32_t, int32_t) { return 0x11u; });
-    services.maskedCopy(&storeless, 0, 0, 4, 4, destination.get(), 0, 0);
-    services.maskedCopy(source.get(), 0, 0, 4, 4, &storeless, 0, 0);
+    for (OffscreenImage* image : {&storeless, &oddDepth}) {
+        services.maskedCopy(image, 0, 0, 4, 4, destination.get(), 0, 0);
+        services.maskedCopy(source.get(), 0, 0, 4, 4, image, 0, 0);
+        services.maskedCopy(image, 0, 0, 3, 3, image, 1, 1);
+    }
     services.maskedCopy(nullptr, 0, 0, 4, 4, destination.get(), 0, 0);
     services.maskedCopy(source.get(), 0, 0, 4, 4, nullptr, 0, 0);
     source->hasMask = true;  // a mask that could not be made

@@ -247,8 +247,8 @@ TEST_F(ImageOffscreenTest, LeavesNoGdiObjectBehind) {
         services.tiledCopy(sprite.get(), -5, 7, 100, 80, buffer.get(), 0, 0);
         buffer->shift(3, -4);
         EXPECT_TRUE(sprite->isOpaque(-1, 0));
-        std::unique_ptr<WindowTarget> target(services.windowTarget(host().control));
-        services.copyToWindow(buffer.get(), 0, 0, 100, 80, target.get(), 0, 0);
+        const WindowTarget target = WindowTarget::capture(host().control);
+        services.copyToWindow(buffer.get(), 0, 0, 100, 80, &target, 0, 0);
     }
     EXPECT_EQ(Win32SubLiveObjects(), before);
 }

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "raster/pixel_format.h"
 #include "raster/pixel_rows.h"
 
 namespace {
@@ -78,6 +79,37 @@ void checkPair() {
     }
 }
 
+// The table: each store depth's format in its slot, and the null format for
+// every other depth, whose routines leave every byte as it was.
+TEST(PixelFormatTest, EveryOtherDepthHasTheNullFormat) {
+    int32_t slot = 0;
+    for (const int32_t depth : {8, 16, 24, 32}) {
+        const PixelFormat* format = pixelFormatFor(depth);
+        EXPECT_EQ(format->depth, depth);
+        EXPECT_EQ(format->bytesPerPixel, depth / 8);
+        EXPECT_EQ(format->slot, slot++);
+        EXPECT_TRUE(isStoreDepth(depth));
+    }
+    const PixelFormat* null = nullPixelFormat();
+    EXPECT_EQ(null->slot, kFormatSlots - 1);
+    EXPECT_EQ(null->bytesPerPixel, 0);
+    for (const int32_t depth : {0, 1, 4, 12, 15, 33, -8}) {
+        EXPECT_EQ(pixelFormatFor(depth), null) << depth;
+        EXPECT_FALSE(isStoreDepth(depth)) << depth;
+    }
+    std::vector<uint8_t> row(16, 0xFF), transparent(16, 7);
+    const std::vector<uint8_t> before = row;
+    null->takeWhite(row.data(), 4, transparent.data());
+    EXPECT_EQ(row, before);
+    EXPECT_EQ(transparent, std::vector<uint8_t>(16, 7));
+    std::vector<uint8_t> destination(16, 0x5A);
+    for (const int32_t depth : {8, 16, 24, 32}) {
+        pixelFormatFor(depth)->copyTo[null->slot](row.data(), destination.data(), 4);
+        null->copyTo[pixelFormatFor(depth)->slot](row.data(), destination.data(), 4);
+    }
+    EXPECT_EQ(destination, std::vector<uint8_t>(16, 0x5A));
+}
+
 // Every pair of depths, same-depth moves and conversions alike, with the kernel
 // chosen at start-up.
 TEST(PixelRunsTest, MatchThePlainConversionForEveryLength) {
@@ -129,12 +161,12 @@ TEST(PixelRunsTest, EveryKernelGivesThePlainConversion) {
         }
     }
     ASSERT_TRUE(setRowKernel(chosen));
-#if defined(__SSE2__)
+#if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS)
     EXPECT_NE(chosen, RowKernel::portable);
 #endif
 }
 
-#if defined(PIXEL_ROWS_HAVE_SSSE3)
+#if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS)
 // The vector byte copy on its own, in every build that has it: every length from
 // 16 to 300 bytes at every offset of a vector, nothing written outside.
 TEST(PixelRunsTest, VectorByteCopyMovesExactlyTheBytes) {

@@ -7,7 +7,9 @@
 #include <random>
 
 #include "raster/offscreen_image.h"
+#include "raster_patterns.h"
 #include "raster_test_host.h"
+#include "reference/plain_masked_copy.h"
 
 namespace rastertest {
 namespace {
@@ -102,7 +104,43 @@ TEST_F(TiledCopyTest, SmallSourcesBetweenDepthsEqualOnePixelCopies) {
     }
 }
 
-// A masked source is laid transparently; an empty or storeless source does nothing.
+// A masked destination gets every pixel of the rectangle from the source: its
+// own mask keeps nothing (the copies within it that double an opaque source
+// would keep its transparent pixels).
+TEST_F(TiledCopyTest, AMaskedDestinationGetsEveryPixel) {
+    auto source = filledImage(3, 2, 24, sourcePixel);
+    HostObject picture = filledPicture(40, 12, 24, PixelPattern(9, 24, 2));
+    std::unique_ptr<OffscreenImage> destination(services.imageFromPicture(picture, 24, true));
+    services.tiledCopy(source.get(), 1, 1, 37, 11, destination.get(), 2, 1);
+    for (int32_t y = 1; y < 12; ++y)
+        for (int32_t x = 2; x < 39; ++x)
+            ASSERT_EQ(storedAt(*destination, x, y), sourcePixel((x - 2 + 1) % 3, (y - 1 + 1) % 2)) << x << ", " << y;
+}
+
+// An image laid into itself, two pieces in each of two bands: the pieces one
+// after the other, each read whole before it is written, as the plain masked
+// copy lays them.
+TEST_F(TiledCopyTest, AnImageLaidIntoItselfPieceByPiece) {
+    const auto pattern = [](int32_t x, int32_t y) { return sourcePixel(x, y); };
+    auto image = filledImage(50, 30, 24, pattern);
+    auto plain = filledImage(50, 30, 24, pattern);
+    services.tiledCopy(image.get(), 17, 13, 40, 25, image.get(), 5, 2);
+    int32_t sy = 13;
+    for (int32_t y = 2; y < 27; sy = 0) {
+        const int32_t band = std::min(30 - sy, 27 - y);
+        int32_t sx = 17;
+        for (int32_t x = 5; x < 45; sx = 0) {
+            const int32_t piece = std::min(50 - sx, 45 - x);
+            reference::plainMaskedCopy(plain.get(), sx, sy, piece, band, plain.get(), x, y);
+            x += piece;
+        }
+        y += band;
+    }
+    EXPECT_EQ(firstDifference(*image, *plain), "");
+}
+
+// A masked source is laid transparently; an empty or storeless source, or none,
+// does nothing.
 TEST_F(TiledCopyTest, MaskedAndEmptySources) {
     HostObject picture = filledPicture(2, 1, 24, [](int32_t x, int32_t) { return x == 0 ? 0xFFFFFFu : 0x30u; });
     std::unique_ptr<OffscreenImage> masked(services.imageFromPicture(picture, 24, true));
@@ -112,8 +150,13 @@ TEST_F(TiledCopyTest, MaskedAndEmptySources) {
     for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(storedAt(*destination, x, 0), expected[x]) << x;
 
     OffscreenImage empty(int16_t{0}, int16_t{8}, int16_t{24});
+    OffscreenImage flat(int16_t{8}, int16_t{0}, int16_t{24});
+    OffscreenImage oddDepth(int16_t{4}, int16_t{4}, int16_t{12});
     services.tiledCopy(&empty, 0, 0, 5, 1, destination.get(), 0, 0);
+    services.tiledCopy(&flat, 0, 0, 5, 1, destination.get(), 0, 0);
+    services.tiledCopy(&oddDepth, 0, 0, 5, 1, destination.get(), 0, 0);
     services.tiledCopy(nullptr, 0, 0, 5, 1, destination.get(), 0, 0);
+    services.tiledCopy(masked.get(), 0, 0, 5, 1, nullptr, 0, 0);
     services.tiledCopy(masked.get(), 0, 0, 5, 1, &empty, 0, 0);
     for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(storedAt(*destination, x, 0), expected[x]) << x;
 }

@@ -1,7 +1,8 @@
-// Window targets and the copy to the window: the control's bounds and Graphics,
-// and copies placed at the control's offset in its window.
+// Window targets and the copies to and from the window: the control's bounds
+// and Graphics, and copies placed at the control's offset in its window.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "raster/offscreen_image.h"
@@ -19,13 +20,12 @@ namespace {
 using WindowTargetTest = RasterTest;
 
 TEST_F(WindowTargetTest, TakesTheControlsBoundsAndGraphics) {
-    std::unique_ptr<WindowTarget> target(services.windowTarget(host().control));
-    ASSERT_NE(target, nullptr);
-    EXPECT_EQ(target->left, 10);
-    EXPECT_EQ(target->top, 20);
-    EXPECT_EQ(target->width, 200);
-    EXPECT_EQ(target->height, 100);
-    EXPECT_EQ(target->graphics, host().windowGraphics);
+    const WindowTarget target = WindowTarget::capture(host().control);
+    EXPECT_EQ(target.left, 10);
+    EXPECT_EQ(target.top, 20);
+    EXPECT_EQ(target.width, 200);
+    EXPECT_EQ(target.height, 100);
+    EXPECT_EQ(target.graphics, host().windowGraphics);
     EXPECT_EQ(host().calls["TARNUnlockObject"], 0);
 }
 
@@ -37,8 +37,8 @@ TEST_F(WindowTargetTest, CopiesAtTheControlsOffset) {
         host().install();
         auto image =
             filledImage(200, 100, depth, [](int32_t x, int32_t y) { return (x + y) % 2 == 0 ? 0x00u : 0xFFFFu; });
-        std::unique_ptr<WindowTarget> target(services.windowTarget(host().control));
-        services.copyToWindow(image.get(), 3, 4, 50, 30, target.get(), 7, 8);
+        const WindowTarget target = WindowTarget::capture(host().control);
+        services.copyToWindow(image.get(), 3, 4, 50, 30, &target, 7, 8);
         GdiFlush();
         reference::GdiStore& window = *host().window;
         for (int32_t y = 0; y < 200; ++y) {
@@ -60,17 +60,17 @@ TEST_F(WindowTargetTest, CopiesAtTheControlsOffset) {
 // latest copy; only a target that has made none asks the host for one.
 TEST_F(WindowTargetTest, CopiesAgainThroughTheLatestCopysContext) {
     auto image = filledImage(40, 40, 24, [](int32_t x, int32_t) { return x < 20 ? 0x0000FFu : 0x00FF00u; });
-    std::unique_ptr<WindowTarget> target(services.windowTarget(host().control));
+    const WindowTarget target = WindowTarget::capture(host().control);
     host().calls.clear();
-    services.copyToWindow(image.get(), 0, 0, 10, 10, target.get(), 0, 0);
-    services.copyToWindowAgain(image.get(), 20, 0, 10, 10, target.get(), 30, 0);
-    services.copyToWindowAgain(image.get(), 20, 0, 10, 10, target.get(), 50, 0);
+    services.copyToWindow(image.get(), 0, 0, 10, 10, &target, 0, 0);
+    services.copyToWindowAgain(image.get(), 20, 0, 10, 10, &target, 30, 0);
+    services.copyToWindowAgain(image.get(), 20, 0, 10, 10, &target, 50, 0);
     EXPECT_EQ(host().calls["TARNGraphicsDC"], 1);
-    services.copyToWindow(image.get(), 0, 0, 10, 10, target.get(), 70, 0);
+    services.copyToWindow(image.get(), 0, 0, 10, 10, &target, 70, 0);
     EXPECT_EQ(host().calls["TARNGraphicsDC"], 2);
-    std::unique_ptr<WindowTarget> fresh(services.windowTarget(host().control));
-    services.copyToWindowAgain(image.get(), 0, 0, 10, 10, fresh.get(), 90, 0);
-    services.copyToWindowAgain(image.get(), 0, 0, 10, 10, fresh.get(), 110, 0);
+    const WindowTarget fresh = WindowTarget::capture(host().control);
+    services.copyToWindowAgain(image.get(), 0, 0, 10, 10, &fresh, 90, 0);
+    services.copyToWindowAgain(image.get(), 0, 0, 10, 10, &fresh, 110, 0);
     EXPECT_EQ(host().calls["TARNGraphicsDC"], 3);
     GdiFlush();
     for (int32_t x : {10, 40, 60, 80, 100, 120})
@@ -79,11 +79,16 @@ TEST_F(WindowTargetTest, CopiesAgainThroughTheLatestCopysContext) {
             << x;
 }
 
+// No window context, no target, no image or an image without a store: nothing
+// is drawn.
 TEST_F(WindowTargetTest, NothingIsDrawnWithoutAWindowContext) {
     auto image = filledImage(20, 20, 24, [](int32_t, int32_t) { return 0xFFFFFFu; });
-    std::unique_ptr<WindowTarget> target(services.windowTarget(host().control));
+    OffscreenImage storeless(int16_t{20}, int16_t{20}, int16_t{12});
+    const WindowTarget target = WindowTarget::capture(host().control);
+    services.copyToWindow(nullptr, 0, 0, 20, 20, &target, 0, 0);
+    services.copyToWindow(&storeless, 0, 0, 20, 20, &target, 0, 0);
     host().windowDCMissing = true;
-    services.copyToWindow(image.get(), 0, 0, 20, 20, target.get(), 0, 0);
+    services.copyToWindow(image.get(), 0, 0, 20, 20, &target, 0, 0);
     WindowTarget detached;
     services.copyToWindow(image.get(), 0, 0, 20, 20, &detached, 0, 0);
     services.copyToWindow(image.get(), 0, 0, 20, 20, nullptr, 0, 0);
@@ -91,15 +96,65 @@ TEST_F(WindowTargetTest, NothingIsDrawnWithoutAWindowContext) {
     EXPECT_EQ(stored(host().window->row(25), 15, 4), 0u);
 }
 
+// A colour of the window at (x, y) that every depth stores exactly: channels 0
+// or FF only.
+uint32_t windowColour(int32_t x, int32_t y) {
+    const uint32_t k = static_cast<uint32_t>(x + 3 * y) % 8;
+    return ((k & 4) != 0 ? 0xFF0000u : 0) | ((k & 2) != 0 ? 0xFF00u : 0) | ((k & 1) != 0 ? 0xFFu : 0);
+}
+
+// (sx, sy) of the control is (10 + sx, 20 + sy) of the window; the rectangle
+// lands at (dx, dy) of the image in its format, and nothing else changes.
+TEST_F(WindowTargetTest, CopiesBackFromTheControlsOffset) {
+    reference::GdiStore& window = *host().window;
+    for (int32_t y = 0; y < window.height; ++y)
+        for (int32_t x = 0; x < window.width; ++x) store(window.row(y), x, 4, windowColour(x, y));
+    const WindowTarget target = WindowTarget::capture(host().control);
+    for (const int32_t depth : {8, 16, 24, 32}) {
+        SCOPED_TRACE(depth);
+        auto image = filledImage(60, 40, depth, [](int32_t, int32_t) { return 0u; });
+        services.copyFromWindow(&target, 5, 6, 30, 20, image.get(), 7, 8);
+        for (int32_t y = 0; y < 40; ++y) {
+            for (int32_t x = 0; x < 60; ++x) {
+                const bool inside = x >= 7 && x < 37 && y >= 8 && y < 28;
+                const uint32_t expected = inside ? windowColour(x - 7 + 5 + 10, y - 8 + 6 + 20) : 0u;
+                ASSERT_EQ(reference::plainColourAt(*image, x, y), expected) << x << ", " << y;
+            }
+        }
+    }
+    for (int32_t y = 0; y < window.height; ++y) std::memset(window.row(y), 0, static_cast<size_t>(window.stride));
+}
+
+// No target, no image, an image without a store or no window context: the
+// image keeps its pixels.
+TEST_F(WindowTargetTest, NothingIsCopiedBackWithoutAWindowContext) {
+    auto image = filledImage(20, 20, 24, [](int32_t, int32_t) { return 0x123456u; });
+    OffscreenImage storeless(int16_t{20}, int16_t{20}, int16_t{12});
+    const WindowTarget target = WindowTarget::capture(host().control);
+    services.copyFromWindow(nullptr, 0, 0, 20, 20, image.get(), 0, 0);
+    services.copyFromWindow(&target, 0, 0, 20, 20, nullptr, 0, 0);
+    services.copyFromWindow(&target, 0, 0, 20, 20, &storeless, 0, 0);
+    host().windowDCMissing = true;
+    services.copyFromWindow(&target, 0, 0, 20, 20, image.get(), 0, 0);
+    WindowTarget detached;
+    services.copyFromWindow(&detached, 0, 0, 20, 20, image.get(), 0, 0);
+    EXPECT_EQ(storedAt(*image, 5, 5), 0x123456u);
+}
+
 #ifndef _WIN32
 TEST_F(WindowTargetTest, AFailedContextIsReported) {
     auto image = filledImage(20, 20, 24, [](int32_t, int32_t) { return 0xFFFFFFu; });
-    std::unique_ptr<WindowTarget> target(services.windowTarget(host().control));
+    const WindowTarget target = WindowTarget::capture(host().control);
     Win32SubClearDebugText();
     Win32SubFailNextDCs(1);
-    services.copyToWindow(image.get(), 0, 0, 20, 20, target.get(), 0, 0);
+    services.copyToWindow(image.get(), 0, 0, 20, 20, &target, 0, 0);
     EXPECT_STREQ(Win32SubDebugText(), "srcDC is nil");
     EXPECT_EQ(stored(host().window->row(25), 15, 4), 0u);
+    Win32SubClearDebugText();
+    Win32SubFailNextDCs(1);
+    services.copyFromWindow(&target, 0, 0, 20, 20, image.get(), 0, 0);
+    EXPECT_STREQ(Win32SubDebugText(), "destDC is nil");
+    EXPECT_EQ(storedAt(*image, 5, 5), 0xFFFFFFu);
 }
 #endif
 
