@@ -12,6 +12,7 @@
 #include "engine/change_marking.h"
 #include "engine/compose_frame.h"
 #include "engine/geometry.h"
+#include "engine/scene_state.h"
 #include "ratio_table.h"
 #include "sprite/sprite_data.h"
 #include "surface/surface_control.h"
@@ -101,6 +102,24 @@ void registerScrollingBenchmarks() {
         addRatio("Scroll(" + step + ", 0) / rebuild, both without window copy", "scroll/" + step + "/library_no_window",
                  "scroll/" + step + "/rebuild_no_window");
     }
+
+    // A jump of 6400 pixels, there and back, on a surface without a PaintTile
+    // handler: the TileBuffer laid once, against the steps a tile at a time.
+    for (const auto& [variant, plain] :
+         {std::pair{"one_lay", uint8_t{0}}, std::pair{"tile_steps", uint8_t{kPlainStrip}}}) {
+        add(std::string("scroll_far/") + variant, [variant, plain](benchmark::State& state) {
+            standin::Host& host = useStandinHost();
+            ScrollScene& s = scrollScene(std::string("far_") + variant);
+            setPlainPaths(s.surface, plain);
+            for (auto _ : state) {
+                host.call<void>(s.control, "Scroll", 6400 * s.direction, 0);
+                s.direction = -s.direction;
+            }
+            setPlainPaths(s.surface, 0);
+        });
+    }
+    addRatio("Scroll far / one tile at a time, without a PaintTile handler", "scroll_far/one_lay",
+             "scroll_far/tile_steps");
 
     add("present/all_cells", [](benchmark::State& state) {
         useStandinHost();

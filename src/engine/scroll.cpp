@@ -62,7 +62,7 @@ void paintStrip(SurfaceData* surface, bool horizontal, bool leading) {
 // nothing sees the steps: when more tiles would come in than the TileBuffer
 // holds, the origin lands where the steps would leave it and the whole
 // TileBuffer is laid once, with the same pixels (bench row "Scroll far / one tile
-// at a time").
+// at a time, without a PaintTile handler").
 void moveTileOrigin(SurfaceData* surface, int32_t& origin, int64_t delta, bool horizontal) {
     int64_t moved = int64_t{origin} + delta;
     int64_t steps = 0;
