@@ -35,8 +35,8 @@ struct SceneState {
     uint8_t plain = 0;           // PlainPath bits
 };
 
-// The surface's state, made at its first use; null when it cannot be had (a
-// surface without one never clips its redraws).
+// The surface's state, made at its first use; null when it cannot be had or the
+// surface is closed (a surface without one never clips its redraws).
 SceneState* sceneState(SurfaceData* surface) noexcept;
 // Releases the surface's state (its close hook).
 void releaseSceneState(SurfaceData* surface) noexcept;
