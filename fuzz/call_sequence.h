@@ -3,16 +3,24 @@
 // property with any value, every method with any arguments, resizes, picture
 // switches, the design environment, frames, withheld and failing host routines),
 // and the program's NextFrame, Collision and PaintTile handlers take further
-// actions from the same input. Every input ends: actions, handler depth and the
-// manual clock's ticks are all bounded. The library's code is linked into the
-// program and registered with a fresh stand-in host for every input.
+// actions from the same input. Every input ends: actions, handler depth, the
+// manual clock's ticks and the tile steps of each scroll are all bounded. The
+// library's code is linked into the program and registered with a fresh
+// stand-in host for every input.
 //
-// The driver reaches the library only as a host does (properties, methods,
-// hooks, reference counts, window pixels). Beside each control it keeps a twin
-// of the same size, depth, backdrop and tile painting that gets the same sprite
-// changes; after each composition of a control the twin rebuilds everything at
-// the control's view and renders it in full, and the two windows must agree
-// pixel for pixel (see call_sequence.cpp for when a control is not compared).
+// The program reaches the library as a host does (properties, methods, hooks,
+// reference counts, window pixels). Its oracle is a literal twin of each
+// control: a second control with every plain path forced, fed the same calls,
+// its frames composed where the control composes its own. After every
+// top-level action, and after each frame composed outside a PaintTile handler,
+// the two must hold the same ScreenBuffer, view and tile origin and must have
+// raised the same PaintTile events in the same order; after top-level actions
+// also the same TileBuffer and window. Where the rules promise that the screen
+// equals a fresh render, a third control renders the same sprites in full at
+// each composition, and its ScreenBuffer must equal the control's. A mismatch
+// is printed with the last actions and ends the program. Nothing is compared
+// once a host routine fails or is withheld or the design environment is
+// entered (see call_sequence.cpp for what is compared when).
 #pragma once
 
 #include <cstddef>
@@ -67,7 +75,8 @@ enum class Op : uint8_t {
 struct Outcome {
     bool clean = false;
     std::string report;   // the host's lifetime report when not clean
-    int comparisons = 0;  // full renders the incremental frames were compared with
+    int comparisons = 0;  // comparisons of a control with its literal twin
+    int fullRenders = 0;  // full renders a control's screen was compared with
 };
 
 // Runs one input through a fresh host and resets the host afterwards.

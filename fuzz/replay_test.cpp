@@ -1,7 +1,8 @@
 // Replays the fuzzer's seed corpus and every input it once crashed on through
 // the same call-sequence driver, without the fuzzer: each must run to its end,
-// leave the reference balance clean and match the full renders at every
-// comparison (a mismatch ends the program).
+// leave the reference balance clean and match its literal twins, and the full
+// renders where those are made, at every comparison (a mismatch ends the
+// program).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,23 +34,27 @@ std::vector<uint8_t> bytesOf(const fs::path& file) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Replays every input of the folder; the number of full-render comparisons made.
-int replayFolder(const char* folder, size_t atLeast) {
+// Replays every input of the folder; the comparisons made, with twins and full renders.
+fuzzing::Outcome replayFolder(const char* folder, size_t atLeast) {
     std::vector<fs::path> files = inputsIn(folder);
     EXPECT_GE(files.size(), atLeast) << "inputs in " << folder;
-    int comparisons = 0;
+    fuzzing::Outcome total;
     for (const fs::path& file : files) {
         std::vector<uint8_t> bytes = bytesOf(file);
         fuzzing::Outcome outcome = fuzzing::runCallSequence(bytes.data(), bytes.size());
         EXPECT_TRUE(outcome.clean) << folder << "/" << file.filename().string() << ":\n" << outcome.report;
-        comparisons += outcome.comparisons;
+        total.comparisons += outcome.comparisons;
+        total.fullRenders += outcome.fullRenders;
     }
-    return comparisons;
+    return total;
 }
 
-// The seeds also keep the oracle busy: frames of many sprites compared with full renders.
-TEST(FuzzReplay, SeedCorpusRunsCleanAndMatchesFullRenders) {
-    EXPECT_GE(replayFolder("corpus", 1), 10);
+// The seeds also keep the oracle busy: frames of many sprites compared with
+// their twins after each action, and with full renders where the rules promise them.
+TEST(FuzzReplay, SeedCorpusRunsCleanAndMatchesItsTwins) {
+    const fuzzing::Outcome total = replayFolder("corpus", 1);
+    EXPECT_GE(total.comparisons, 100);
+    EXPECT_GE(total.fullRenders, 10);
 }
 
 TEST(FuzzReplay, FormerCrashesRunClean) {

@@ -1,7 +1,9 @@
 // Writes the seed corpus: short call sequences that reach each area of the
 // library (frames with collisions, scrolling with tile painting, depth and
 // backdrop changes, failing host routines, many sprites moving at once over
-// large controls), each as one file in the folder given.
+// large controls, sprites of equal priority, priority changes, a view written
+// directly, long scrolls, tile handlers that act inside a scroll and frames
+// that scroll), each as one file in the folder given.
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -36,7 +38,7 @@ struct Seed {
 // Operand values, as indices into the driver's tables or coordinate bytes.
 constexpr uint8_t kSize200 = 10, kSize128 = 8, kSize64 = 5, kSize1 = 2, kSize0 = 1;
 constexpr uint8_t kSize640 = 13, kSize300 = 12, kSize16384 = 16;
-constexpr uint8_t kPic8 = 4, kPic64 = 10, kPic32 = 7, kPic1 = 1, kPic0 = 0;
+constexpr uint8_t kPic8 = 4, kPic9 = 5, kPic64 = 10, kPic32 = 7, kPic1 = 1, kPic0 = 0;
 constexpr uint8_t kPic31 = 6, kPic33 = 8, kPic100 = 12, kPic32767 = 20;
 constexpr uint8_t kDepth8 = 0, kDepth16 = 1, kDepth24 = 2, kDepth32 = 3;
 constexpr uint8_t kWhite = 0, kRed = 2, kBlack = 1;
@@ -46,9 +48,29 @@ constexpr uint8_t at(int value) {
 }
 // A coordinate operand of 1000 (from the driver's table of integers), two bytes.
 constexpr uint8_t kFar[] = {0x80, 24};
-// Handler bits of a new control: NextFrame, Collision, PaintTile (painting only);
-// the high bits pick the tile pattern.
-constexpr uint8_t kNextFrame = 0x01, kCollision = 0x02, kTiles = 0x04;
+// A coordinate operand of any value: four raw bytes, most significant first.
+std::vector<uint8_t> anywhere(int32_t value) {
+    const auto v = static_cast<uint32_t>(value);
+    return {0x80,
+            0xE0,
+            static_cast<uint8_t>(v >> 24),
+            static_cast<uint8_t>(v >> 16),
+            static_cast<uint8_t>(v >> 8),
+            static_cast<uint8_t>(v)};
+}
+// Operands one after another.
+std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> all;
+    for (const std::vector<uint8_t>& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+// Handler bits of a new control: NextFrame, Collision, PaintTile (painting
+// only, or taking actions too with kActing); the high bits pick the tile pattern.
+constexpr uint8_t kNextFrame = 0x01, kCollision = 0x02, kTiles = 0x04, kActing = 0x08;
+// Indices into the driver's tables: integers, sprite and surface properties, colours.
+constexpr uint8_t kOne = 1, kThirtyTwo = 12;
+constexpr uint8_t kX = 0, kPriority = 2, kDepth = 1, kScrollX = 6;
+constexpr uint8_t kGreen = 3, kBlue = 4;
 // A burst's operands: control, the first picture, count (8 + n), columns (1 + n), x, y, steps, group (n - 1).
 std::vector<uint8_t> burst(uint8_t count, uint8_t columns, uint8_t x, uint8_t y, uint8_t step, uint8_t group) {
     return {0,    0,    static_cast<uint8_t>(count - 8), static_cast<uint8_t>(columns - 1), x, y,
@@ -203,6 +225,107 @@ std::vector<Seed> seeds() {
         .op(Op::PaintTileMethod, {0, at(128), at(0)})
         .op(Op::Update, {0, 0});
     all.push_back(wide);
+
+    // Three sprites, the last two of equal priority; the first one moves and
+    // uncovers the middle one, which is drawn again whole and covers the last.
+    Seed equal{"equal_priorities_uncovered"};
+    equal.op(Op::NewControl, {kSize200, kSize128, at(0), at(0), 0x00})
+        .op(Op::SetSurfaceInteger, {0, kDepth, kThirtyTwo})
+        .op(Op::NewPicture, {kPic9, kPic9, kDepth32, kRed})
+        .op(Op::NewPicture, {kPic33, kPic33, kDepth32, kBlue})
+        .op(Op::NewPicture, {kPic31, kPic31, kDepth32, kGreen})
+        .op(Op::NewSpriteMethod, {0, 0, at(8), at(8)})
+        .op(Op::NewSpriteMethod, {0, 1, at(16), at(8)})
+        .op(Op::NewSpriteMethod, {0, 2, at(40), at(8)})
+        .op(Op::SetSpriteInteger, {2, kPriority, kOne})
+        .op(Op::Update, {0})
+        .op(Op::SetSpriteInteger, {0, kX, 0x80, 6})  // X = 9
+        .op(Op::Update, {0})
+        .op(Op::SetSpriteInteger, {1, kPriority, 0})
+        .op(Op::SetSpriteInteger, {2, kX, at(36)})
+        .op(Op::Update, {0});
+    all.push_back(equal);
+
+    // Stacking after history: a sprite moves onto one of equal priority and
+    // covers it; a small one of higher priority standing over the covered one
+    // moves away, which uncovers it: it is drawn again and ends on top. Then a
+    // priority lowered with no redraw, and the same uncovering once more.
+    Seed history{"equal_priorities_after_history"};
+    history.op(Op::NewControl, {kSize200, kSize128, at(0), at(0), 0x00})
+        .op(Op::SetSurfaceInteger, {0, kDepth, kThirtyTwo})
+        .op(Op::NewPicture, {kPic33, kPic33, kDepth32, kRed})
+        .op(Op::NewPicture, {kPic33, kPic33, kDepth32, kBlue})
+        .op(Op::NewPicture, {kPic9, kPic9, kDepth32, kGreen})
+        .op(Op::NewSpriteMethod, {0, 0, at(100), at(8)})
+        .op(Op::NewSpriteMethod, {0, 1, at(40), at(8)})
+        .op(Op::NewSpriteMethod, {0, 2, at(48), at(16)})
+        .op(Op::SetSpriteInteger, {1, kPriority, 0})
+        .op(Op::Update, {0})
+        .op(Op::SetSpriteInteger, {0, kX, at(56)})
+        .op(Op::Update, {0})
+        .op(Op::SetSpriteInteger, {2, kX, at(152)})
+        .op(Op::Update, {0})
+        .op(Op::SetSpriteInteger, {1, kPriority, kThirtyTwo})
+        .op(Op::SetSpriteInteger, {2, kX, at(48)})
+        .op(Op::Update, {0})
+        .op(Op::SetSpriteInteger, {1, kPriority, 0})
+        .op(Op::SetSpriteInteger, {2, kX, at(152)})
+        .op(Op::Update, {0});
+    all.push_back(history);
+
+    // The view written directly between two frames, then a sprite moved off one it uncovers.
+    Seed view{"view_written_then_moved"};
+    view.op(Op::NewControl, {kSize200, kSize128, at(0), at(0), 0x00})
+        .op(Op::NewPicture, {kPic9, kPic9, kDepth16, kRed})
+        .op(Op::NewPicture, {kPic33, kPic33, kDepth16, kBlue})
+        .op(Op::NewSpriteMethod, {0, 0, at(40), at(40)})
+        .op(Op::NewSpriteMethod, {0, 1, at(48), at(28)})
+        .op(Op::Update, {0})
+        .op(Op::SetSurfaceInteger, {0, kScrollX, 0, at(20)})
+        .op(Op::SetSpriteInteger, {0, kX, at(44)})
+        .op(Op::Update, {0})
+        .op(Op::Scroll, {0, at(4), at(0)});
+    all.push_back(view);
+
+    // Scrolls with tiles painted: across tile 0 and back, far, and by more
+    // than the TileBuffer holds.
+    Seed far{"long_scrolls_with_tiles"};
+    far.op(Op::NewControl, {kSize200, kSize128, at(0), at(0), kTiles | 0x20})
+        .op(Op::Update, {0})
+        .op(Op::Scroll, join({{0}, {at(0)}, anywhere(-193)}))
+        .op(Op::Scroll, join({{0}, {at(0)}, anywhere(66)}))
+        .op(Op::Scroll, join({{0}, anywhere(-321), {at(0)}}))
+        .op(Op::Scroll, join({{0}, anywhere(66), {at(0)}}))
+        .op(Op::Scroll, join({{0}, anywhere(6400), anywhere(6400)}))
+        .op(Op::Scroll, {0, kFar[0], kFar[1], at(0)})
+        .op(Op::Scroll, join({{0}, anywhere(449), {at(0)}}))
+        .op(Op::Scroll, join({{0}, {at(0)}, anywhere(-700)}))
+        .op(Op::Scroll, join({{0}, anywhere(INT32_MAX), anywhere(INT32_MIN)}));
+    all.push_back(far);
+
+    // A tile handler that moves a sprite and composes a frame (whose NextFrame
+    // changes a priority) while a scroll lays the buffers and paints its tiles.
+    // Then, on another control, a loop whose frames scroll and move sprites.
+    Seed acting{"tiles_that_act_and_frames_that_scroll"};
+    acting.op(Op::NewControl, {kSize200, kSize128, at(0), at(0), kNextFrame | kTiles | kActing | 0x10})
+        .op(Op::NewPicture, {kPic33, kPic33, kDepth24, kBlue})
+        .op(Op::NewSpriteMethod, {0, 0, at(20), at(20)})
+        .op(Op::NewSpriteMethod, {0, 0, at(36), at(28)})
+        .op(Op::Scroll, {0, at(70), at(0)})
+        .then({2, static_cast<uint8_t>(Op::SetSpriteInteger), 0, kX, at(60), static_cast<uint8_t>(Op::Update), 0})
+        .then({1, static_cast<uint8_t>(Op::SetSpriteInteger), 1, kPriority, 0})
+        .then(std::vector<uint8_t>(39, 0))  // the other tiles take no action
+        .op(Op::NewControl, {kSize200, kSize128, at(0), at(0), kNextFrame | kTiles | 0x30})
+        .op(Op::NewSpriteMethod, {1, 0, at(20), at(20)})
+        .op(Op::NewSpriteMethod, {1, 0, at(36), at(28)})
+        .op(Op::Run, {1, 3, 17})
+        .then({2, static_cast<uint8_t>(Op::Scroll), 1, at(-4), at(8), static_cast<uint8_t>(Op::SetSpriteInteger), 2, kX,
+               at(24)})
+        .then({2, static_cast<uint8_t>(Op::SetSpriteInteger), 3, kPriority, 0, static_cast<uint8_t>(Op::Scroll), 1,
+               at(100)})
+        .then(anywhere(-70))
+        .then({1, static_cast<uint8_t>(Op::SetSpriteInteger), 2, kX, at(40)});
+    all.push_back(acting);
     return all;
 }
 
