@@ -31,8 +31,10 @@
 #include "engine/geometry.h"
 #include "engine/scene_state.h"
 #include "raster/offscreen_image.h"
+#include "sprite/sprite_class.h"
 #include "sprite/sprite_data.h"
 #include "standin_host.h"
+#include "surface/surface_control.h"
 #include "surface/surface_data.h"
 #include "surface_diff.h"
 
