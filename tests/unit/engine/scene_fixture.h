@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -175,15 +176,23 @@ protected:
     }
     // Where the twins' ScreenBuffers, then their windows, first differ over
     // w x h; "" when they agree.
+    // Rows that are equal byte for byte are passed over whole.
     std::string firstTwinDifference(const Twin (&twins)[2], int32_t w, int32_t h) const {
         const standin::Window* windows[2] = {windowOf(twins[0].control), windowOf(twins[1].control)};
-        for (int32_t y = 0; y < h; ++y)
+        const OffscreenImage* screens[2] = {twins[0].surface->ScreenBuffer, twins[1].surface->ScreenBuffer};
+        const auto screenBytes = static_cast<size_t>(w) * static_cast<size_t>(screens[0]->bytesPerPixel());
+        for (int32_t y = 0; y < h; ++y) {
+            const bool screenRow = std::memcmp(screens[0]->row(y), screens[1]->row(y), screenBytes) == 0;
+            const bool windowRow = std::memcmp(windows[0]->pixels() + static_cast<size_t>(y) * windows[0]->stride(),
+                                               windows[1]->pixels() + static_cast<size_t>(y) * windows[1]->stride(),
+                                               static_cast<size_t>(w) * 4) == 0;
+            if (screenRow && windowRow) continue;
             for (int32_t x = 0; x < w; ++x) {
                 const std::string at = std::to_string(x) + "," + std::to_string(y);
-                if (pixelOf(twins[1].surface->ScreenBuffer, x, y) != pixelOf(twins[0].surface->ScreenBuffer, x, y))
-                    return "ScreenBuffer at " + at;
+                if (pixelOf(screens[1], x, y) != pixelOf(screens[0], x, y)) return "ScreenBuffer at " + at;
                 if (windows[1]->pixel(x, y) != windows[0]->pixel(x, y)) return "window at " + at;
             }
+        }
         return "";
     }
     // One frame of a twin scene: a scroll, a tile repaint (column -1 for none),
