@@ -25,6 +25,7 @@
 #include "engine/compose_frame.h"
 #include "engine/diagnostics.h"
 #include "engine/geometry.h"
+#include "engine/scene_state.h"
 #include "engine/scroll.h"
 #include "host/host_routines.h"
 #include "host/records.h"
@@ -301,6 +302,7 @@ protected:
         diagnostics::setSwitches({});
         diagnostics::setSink(nullptr, nullptr);
         diagnostics::releaseSurface(&surface);
+        releaseSceneState(&surface);
         CollisionTracker::release(surface.Collisions);
         delete surface.ScreenBuffer;
         delete surface.TileBuffer;
