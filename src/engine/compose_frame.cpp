@@ -18,10 +18,11 @@
 #include "raster/raster_services.h"
 
 // Copies the drawn rectangle back from the TileBuffer, when it reaches the screen.
+// Both buffers exist (every caller makes sure of it), and so does the Raster
+// that made them.
 void eraseSprite(SurfaceData* surface, SpriteData* sprite) {
     OffscreenImage* screen = surface->ScreenBuffer;
     const OffscreenImage* tiles = surface->TileBuffer;
-    if (screen == nullptr || tiles == nullptr || surface->Raster == nullptr) return;
     const int64_t sx = screenX(surface, sprite->DrawnX);
     const int64_t sy = screenY(surface, sprite->DrawnY);
     if (!spanReaches(sx, sprite->DrawnWidth, screen->width) || !spanReaches(sy, sprite->DrawnHeight, screen->height))
@@ -47,20 +48,16 @@ void recordDrawn(SpriteData* sprite) {
 
 }  // namespace
 
-// Draws the sprite when it is visible and has an image; records the drawn
-// rectangle in every case.
+// Draws the sprite when it is visible (then it has an image, and its screen
+// position, reaching the screen, fits 32 bits); records the drawn rectangle in
+// every case. Called by composeFrame, which has both buffers.
 void drawSprite(SurfaceData* surface, SpriteData* sprite) {
-    OffscreenImage* image = sprite->CachedImage;
-    const int32_t w = spriteWidth(sprite);
-    const int32_t h = spriteHeight(sprite);
-    OffscreenImage* screen = surface->ScreenBuffer;
-    if (sprite->Visible && image != nullptr && screen != nullptr && surface->Raster != nullptr) {
-        const int64_t sx = screenX(surface, sprite->X);
-        const int64_t sy = screenY(surface, sprite->Y);
-        if (fits32(sx) && fits32(sy)) {
-            surface->Raster->maskedCopy(image, 0, 0, w, h, screen, static_cast<int32_t>(sx), static_cast<int32_t>(sy));
-            markCells(surface, static_cast<int32_t>(sx), static_cast<int32_t>(sy), w, h);
-        }
+    if (sprite->Visible) {
+        const auto x = static_cast<int32_t>(screenX(surface, sprite->X));
+        const auto y = static_cast<int32_t>(screenY(surface, sprite->Y));
+        const int32_t w = spriteWidth(sprite), h = spriteHeight(sprite);
+        surface->Raster->maskedCopy(sprite->CachedImage, 0, 0, w, h, surface->ScreenBuffer, x, y);
+        markCells(surface, x, y, w, h);
     }
     recordDrawn(sprite);
 }
@@ -142,9 +139,8 @@ void eraseMarked(SurfaceData* surface) {
     SceneScratch& scratch = sceneScratch();
     const int32_t width = screen->width, height = screen->height;
     const int32_t words = (std::max(width, 0) + 63) / 64;  // 64-bit words per row
-    if (erased <= kUnionScreens * width * int64_t{height} || (plainPaths(surface) & kPlainWalks) != 0 ||
-        surface->Raster == nullptr || surface->TileBuffer == nullptr || words == 0 || height <= 0 ||
-        !scratch.reserveCoverage(static_cast<size_t>(words) * height)) {
+    if (erased <= kUnionScreens * width * int64_t{height} || (plainPaths(surface) & kPlainWalks) != 0 || words == 0 ||
+        height <= 0 || !scratch.reserveCoverage(static_cast<size_t>(words) * height)) {
         eraseEach(surface);
         return;
     }
