@@ -83,6 +83,10 @@ void screenLaid(SurfaceData* surface) noexcept {
     s->stackingKnown = (s->plain & kPlainDraws) == 0;
 }
 
+void stackingLost(SurfaceData* surface) noexcept {
+    if (SceneState* s = sceneState(surface)) s->stackingKnown = false;
+}
+
 bool stackingKnown(SurfaceData* surface) noexcept {
     const Entry* e = find(surface);
     return e != nullptr && e->state.stackingKnown && (e->state.plain & kPlainDraws) == 0;

@@ -54,5 +54,7 @@ void followView(SurfaceData* surface) noexcept;
 void viewShifted(SurfaceData* surface) noexcept;
 // After the buffers were laid anew: the view is theirs and the stacking is tracked.
 void screenLaid(SurfaceData* surface) noexcept;
+// The stacking is no longer tracked (until the next rebuild lays the screen).
+void stackingLost(SurfaceData* surface) noexcept;
 // True when this composition may clip redraws to the damage.
 bool stackingKnown(SurfaceData* surface) noexcept;

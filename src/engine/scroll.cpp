@@ -56,12 +56,36 @@ void paintStrip(SurfaceData* surface, bool horizontal, bool leading) {
         fillTileRange(surface, otherFirst, otherLast, first, last);
 }
 
+// What `steps` shifts of the TileBuffer by a tile, each painting nothing, leave:
+// the strip each shift uncovers keeps its pixels, so once the shifts outnumber
+// the tiles across, every column (or row) of tiles is the one that stood at the
+// edge the pixels move away from.
+void smearEdgeTiles(SurfaceData* surface, int64_t steps, bool horizontal) {
+    OffscreenImage* tiles = surface->TileBuffer;
+    const int32_t across = (horizontal ? tiles->width : tiles->height) / kTileSize;
+    const int32_t edge = steps > 0 ? 0 : across - 1;
+    for (int32_t k = 0; k < across; ++k) {
+        if (k == edge) continue;
+        if (horizontal)
+            surface->Raster->maskedCopy(tiles, edge * kTileSize, 0, kTileSize, tiles->height, tiles, k * kTileSize, 0);
+        else
+            surface->Raster->maskedCopy(tiles, 0, edge * kTileSize, tiles->width, kTileSize, tiles, 0, k * kTileSize);
+    }
+}
+
+// True when laying the backdrop paints every pixel of the tiles it lays.
+bool backdropLays(const SurfaceData* surface) {
+    const OffscreenImage* backdrop = surface->BackdropImage;
+    return backdrop != nullptr && backdrop->bits != nullptr && backdrop->width > 0 && backdrop->height > 0;
+}
+
 // Moves one tile origin by delta and keeps it within 0 to 128: each time it
 // leaves that range the TileBuffer shifts by a tile and the column or row that
 // comes in is painted, raising its PaintTile events. Without a PaintTile handler
 // nothing sees the steps: when more tiles would come in than the TileBuffer
-// holds, the origin lands where the steps would leave it and the whole
-// TileBuffer is laid once, with the same pixels (bench row "Scroll far / one tile
+// holds, the origin lands where the steps would leave it and the TileBuffer gets
+// at once the pixels the steps leave: the backdrop laid anew over all of it, or
+// without one, its edge tiles spread over it (bench row "Scroll far / one tile
 // at a time, without a PaintTile handler").
 void moveTileOrigin(SurfaceData* surface, int32_t& origin, int64_t delta, bool horizontal) {
     int64_t moved = int64_t{origin} + delta;
@@ -72,7 +96,10 @@ void moveTileOrigin(SurfaceData* surface, int32_t& origin, int64_t delta, bool h
     if (std::llabs(steps) > across / kTileSize && (plainPaths(surface) & kPlainStrip) == 0 &&
         surfaceEventHandler(surface->Control, SurfaceEvent::PaintTile) == nullptr) {
         origin = static_cast<int32_t>(moved + steps * kTileSize);
-        fillTileBuffer(surface);
+        if (backdropLays(surface))
+            fillTileBuffer(surface);
+        else
+            smearEdgeTiles(surface, steps, horizontal);
         return;
     }
     origin = static_cast<int32_t>(moved);

@@ -150,25 +150,36 @@ TEST_F(ScrollTest, EveryScrollRaisesTheEventsOfTheStepsOneTileAtATime) {
 }
 
 // Without a PaintTile handler nothing sees the steps of a long scroll: the
-// TileBuffer is laid once, with the pixels the steps leave, on the grid and off it.
+// TileBuffer gets at once the pixels the steps leave, on the grid and off it,
+// with a backdrop (laid anew) and without one (the tiles a handler painted
+// before, shifted and never painted again).
 TEST_F(ScrollTest, ALongScrollWithoutHandlerLaysTheTileBufferOnceWithThePixelsOfTheSteps) {
     struct Case {
         const char* name;
         int32_t writtenX;  // a scroll position written directly first (off the grid)
         int32_t dx, dy;
+        bool backdrop;
     } cases[] = {
-        {"far right", 0, 100000, 0},
-        {"far up and left", 0, -7000, -3000},
-        {"off the grid", 37, 1000, 0},
+        {"far right", 0, 100000, 0, true},
+        {"far up and left", 0, -7000, -3000, true},
+        {"off the grid", 37, 1000, 0, true},
+        {"far right without a backdrop", 0, 100000, 0, false},
+        {"far down and left without a backdrop", 0, -1000, 7000, false},
+        {"off the grid without a backdrop", 37, -1000, 0, false},
     };
     for (const Case& c : cases) {
         standin::HostObject backdrop = own(pictures::checker(48, 40, 8, 0x806040, 0x204080));
         SurfaceData* sides[2];
         for (int k = 0; k < 2; ++k) {
             makeScene();
-            host.setPicture(control, "Backdrop", backdrop);
+            host.setPicture(control, "Backdrop", c.backdrop ? backdrop : nullptr);
+            // Every tile a colour of its own, painted before the handler goes.
+            host.onPaintTile(control, [this](standin::HostObject, standin::HostObject g, int32_t xpos, int32_t ypos) {
+                host.graphicsFillRect(g, 0, 0, 64, 64, 0x101010 * static_cast<uint32_t>((xpos * 3 + ypos) & 7));
+            });
             setPlainPaths(surface, k == 0 ? kPlainStrip : 0);
             frame();
+            host.onPaintTile(control, nullptr);
             host.setInteger(control, "ScrollX", c.writtenX);
             host.call(control, "Scroll", c.dx, c.dy);
             sides[k] = surface;
