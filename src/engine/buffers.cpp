@@ -86,6 +86,7 @@ void rebuildOnce(SurfaceData* surface) {
         if (surface->GridCells != nullptr) std::memset(surface->GridCells, 1, cells);
     }
 
+    stackingLost(surface);  // the new ScreenBuffer is blank until laid below, whatever a handler composes meanwhile
     fillTileBuffer(surface);
     if (surface->Closed) return;  // a PaintTile handler closed the surface
 
