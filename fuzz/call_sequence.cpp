@@ -272,19 +272,19 @@ void watchingEntry(void* (*resolver)(const char* name)) {
 // its first handler, tick, frame or return). Scroll, PaintTile and redraws are
 // the twin's own calls, made after the control's.
 //
-// The two are compared after every top-level action and after each frame
-// composed outside PaintTile handlers: the ScreenBuffer byte for byte, the view
-// and tile origin, and the PaintTile events each raised (control, column, row,
-// in order); after top-level actions also the TileBuffer and the window. Every
-// scene is compared: equal priorities, priority changes, direct writes of the
-// view and positions, bounds, scrolls of every size. Not compared: frames
-// composed inside a PaintTile handler (the twin composes them only when it
-// raises that event; the next top-level comparison sees what they left), and
-// nothing once a host routine fails or is withheld or the design environment is
-// entered, since the two sides would meet different failures. Where the twin
-// cannot afford to step a long scroll a tile at a time, or the library's one
-// repaint of a long scroll is known to differ (kTwinRepaintsUnlaidLongScrolls),
-// the twin repaints once as the library does.
+// The two are compared after every top-level action and after each frame: the
+// ScreenBuffer byte for byte, the view and tile origin, and the PaintTile
+// events each raised (control, column, row, in order); after top-level actions
+// also the TileBuffer and the window. Every scene is compared: equal
+// priorities, priority changes, direct writes of the view and positions,
+// bounds, scrolls of every size. A frame composed inside a PaintTile handler is
+// composed by the twin only when it raises the same event: the control's
+// ScreenBuffer is copied when it presents that frame, and the twin's must equal
+// the copy then. Where the twin cannot afford to step a long scroll a tile at a
+// time, or the library's one repaint of a long scroll is known to differ (see
+// kTwinRepaintsUnlaidLongScrolls), the twin repaints once as the library does.
+// Nothing is compared once a host routine fails or is withheld or the design
+// environment is entered, since the two sides would meet different failures.
 //
 // Where the rules promise that the screen equals a fresh render, a second twin
 // gets the same sprites and renders them in full at the control's view at each
@@ -367,12 +367,27 @@ public:
         if (top.tiles || controls_[top.control].object != object) return;
         const size_t i = top.control;
         const bool frame = top.call == Call::Update || top.call == Call::Run;
-        if (frame) {
-            regain();
+        if (frame) regain();
+        if (frame && deferring()) {
+            // The twin composes this frame when it reaches the same PaintTile
+            // event: the control's ScreenBuffer as it is now goes with the step.
+            const SurfaceData* d = surfaceData(object);
+            auto screen = std::make_shared<const ImageCopy>(copyOf(d->ScreenBuffer));
+            const int32_t viewX = d->ScrollX, viewY = d->ScrollY;
+            mirror([this, i, screen, viewX, viewY] {
+                HostObject t = twin(i, kPlain);
+                if (t == nullptr) return;
+                composeFrame(surfaceData(t));
+                ++comparisons_;
+                if (std::optional<Difference> diff = imageDifference(*screen, surfaceData(t)->ScreenBuffer))
+                    mismatch(i, "a frame composed in a PaintTile handler", "ScreenBuffer", *diff, viewX, viewY);
+            });
+            return;
+        }
+        if (frame)
             mirror([this, i] {
                 if (HostObject t = twin(i, kPlain)) composeFrame(surfaceData(t));
             });
-        }
         if (deferring()) return;
         Control& c = controls_[i];
         if (frame && c.screenChanged) {
