@@ -175,6 +175,12 @@ private:
 // this many events (see boundScroll).
 constexpr int64_t kStepPixels = int64_t{1} << 25;
 constexpr int64_t kStepEvents = 256;
+// A scroll by more tiles than the TileBuffer holds, with no PaintTile handler,
+// is one repaint of the TileBuffer in the library. That equals the steps only
+// where a backdrop lays every tile: otherwise the steps shift the tiles' old
+// pixels and paint nothing, and the one repaint leaves them where they were.
+// While that departure is open the twin takes the one repaint there too.
+constexpr bool kTwinRepaintsUnlaidLongScrolls = true;
 // Full renders of one input, and the largest buffers a full-render twin is made for.
 constexpr int kMaxFullRenders = 200;
 constexpr int64_t kMaxFullRenderPixels = int64_t{1} << 20;
@@ -268,16 +274,19 @@ void watchingEntry(void* (*resolver)(const char* name)) {
 // its first handler, tick, frame or return). Scroll, PaintTile and redraws are
 // the twin's own calls, made after the control's.
 //
-// The two are compared after every top-level action and after each frame
-// composed outside PaintTile handlers: the ScreenBuffer byte for byte, the view
-// and tile origin, and the PaintTile events each raised (control, column, row,
-// in order); after top-level actions also the TileBuffer and the window. Every
-// scene is compared: equal priorities, priority changes, direct writes of the
-// view and positions, bounds, scrolls of every size. Not compared: frames
-// composed inside a PaintTile handler (the twin composes them only when it
-// raises that event; the next top-level comparison sees what they left), and
-// nothing once a host routine fails or is withheld or the design environment is
-// entered, since the two sides would meet different failures.
+// The two are compared after every top-level action and after each frame: the
+// ScreenBuffer byte for byte, the view and tile origin, and the PaintTile
+// events each raised (control, column, row, in order); after top-level actions
+// also the TileBuffer and the window. Every scene is compared: equal
+// priorities, priority changes, direct writes of the view and positions,
+// bounds, scrolls of every size. A frame composed inside a PaintTile handler is
+// composed by the twin only when it raises the same event: the control's
+// ScreenBuffer is copied when it presents that frame, and the twin's must equal
+// the copy then. Where the twin cannot afford to step a long scroll a tile at a
+// time, or the library's one repaint of a long scroll is known to differ (see
+// kTwinRepaintsUnlaidLongScrolls), the twin repaints once as the library does.
+// Nothing is compared once a host routine fails or is withheld or the design
+// environment is entered, since the two sides would meet different failures.
 //
 // Where the rules promise that the screen equals a fresh render, a second twin
 // gets the same sprites and renders them in full at the control's view at each
@@ -360,12 +369,27 @@ public:
         if (top.tiles || controls_[top.control].object != object) return;
         const size_t i = top.control;
         const bool frame = top.call == Call::Update || top.call == Call::Run;
-        if (frame) {
-            regain();
+        if (frame) regain();
+        if (frame && deferring()) {
+            // The twin composes this frame when it reaches the same PaintTile
+            // event: the control's ScreenBuffer as it is now goes with the step.
+            const SurfaceData* d = surfaceData(object);
+            auto screen = std::make_shared<const ImageCopy>(copyOf(d->ScreenBuffer));
+            const int32_t viewX = d->ScrollX, viewY = d->ScrollY;
+            mirror([this, i, screen, viewX, viewY] {
+                HostObject t = twin(i, kPlain);
+                if (t == nullptr) return;
+                composeFrame(surfaceData(t));
+                ++comparisons_;
+                if (std::optional<Difference> diff = imageDifference(*screen, surfaceData(t)->ScreenBuffer))
+                    mismatch(i, "a frame composed in a PaintTile handler", "ScreenBuffer", *diff, viewX, viewY);
+            });
+            return;
+        }
+        if (frame)
             mirror([this, i] {
                 if (HostObject t = twin(i, kPlain)) composeFrame(surfaceData(t));
             });
-        }
         if (deferring()) return;
         Control& c = controls_[i];
         if (frame && c.screenChanged) {
@@ -395,8 +419,10 @@ private:
         bool paintsTiles = false;  // it has a PaintTile handler
         std::array<HostObject, kSides> twins{};
         std::array<bool, kSides> twinClosed{};
-        int64_t events = 0;      // PaintTile events the control raised
-        int64_t twinEvents = 0;  // and its plain twin
+        int64_t events = 0;          // PaintTile events the control raised
+        int64_t twinEvents = 0;      // and its plain twin
+        bool twinScrolling = false;  // the plain twin's Scroll runs
+        bool twinMayStep = false;    // and it can afford to step its strip
         // The steps of actions taken in the control's PaintTile handler, by
         // event number, until the twin raises that event.
         std::unordered_map<int64_t, std::vector<Step>> waiting{};
@@ -913,18 +939,45 @@ private:
         mirror([this, i, dx, dy, stepped] {
             HostObject t = twin(i, kPlain);
             if (t == nullptr) return;
-            if (!stepped) setPlainPaths(surfaceData(t), kPlainDraws | kPlainWalks);
+            // A Scroll inside one of the twin's PaintTile handlers (refused by
+            // the library) leaves the scroll under way as it was.
+            Control& twinned = controls_[i];
+            const bool outer = twinned.twinScrolling, outerMayStep = twinned.twinMayStep;
+            twinned.twinScrolling = true;
+            twinned.twinMayStep = stepped;
+            followScrollPaths(i);
             host_.call(t, "Scroll", dx, dy);
-            if (!stepped && !surfaceData(t)->Closed) setPlainPaths(surfaceData(t), kPlainAll);
+            twinned.twinScrolling = outer;
+            twinned.twinMayStep = outerMayStep;
+            if (outer)
+                followScrollPaths(i);
+            else if (!surfaceData(t)->Closed)
+                setPlainPaths(surfaceData(t), kPlainAll);
         });
+    }
+
+    // The plain paths of a twin while it scrolls, set as the scroll starts and
+    // after each of its PaintTile events, which may change what it lays: the
+    // strip is stepped only where the twin can afford to and, while the
+    // departure is open, where a backdrop lays every tile (see
+    // kTwinRepaintsUnlaidLongScrolls).
+    void followScrollPaths(size_t i) {
+        SurfaceData* d = surfaceData(twin(i, kPlain));
+        if (d->Closed) return;
+        const OffscreenImage* backdrop = d->BackdropImage;
+        const bool laid = d->TileBuffer == nullptr ? hasBackdrop(d->Control)
+                                                   : backdrop != nullptr && backdrop->bits != nullptr &&
+                                                         backdrop->width > 0 && backdrop->height > 0;
+        const bool stepped = controls_[i].twinMayStep && (laid || !kTwinRepaintsUnlaidLongScrolls);
+        setPlainPaths(d, stepped ? kPlainAll : kPlainDraws | kPlainWalks);
     }
 
     // Keeps a scroll's tile steps within kStepPixels of TileBuffer moved and,
     // with a PaintTile handler, kStepEvents per axis. Where the control steps
     // (with a handler, or within a TileBuffer's width of tiles) a longer delta
     // is folded to a shorter one; where it repaints once instead, the delta
-    // stays and the twin steps only if it can afford to (false: its strip takes
-    // the library's one repaint too).
+    // stays and the twin steps only if it can afford to (false: its strip
+    // takes the library's one repaint too).
     bool boundScroll(size_t i, int32_t& dx, int32_t& dy) {
         const SurfaceData* d = surfaceData(controls_[i].object);
         int64_t width = 0, height = 0;
@@ -945,12 +998,13 @@ private:
         // `strip`: the tiles one step paints, a column or row of the TileBuffer and one more.
         const auto bound = [&](int32_t& delta, int32_t origin, int64_t across, int64_t strip) {
             const int64_t most = handled ? std::min(pixelSteps, std::max<int64_t>(2, kStepEvents / strip)) : pixelSteps;
-            const int64_t steps = tileSteps(origin, delta);
+            int64_t steps = tileSteps(origin, delta);
             if ((handled || steps <= across / kTileSize) && steps > most) {
                 const int64_t size = std::llabs(int64_t{delta}) % (most * kTileSize);
                 delta = static_cast<int32_t>(delta < 0 ? -size : size);
+                steps = tileSteps(origin, delta);
             }
-            return tileSteps(origin, delta) <= most;
+            return steps <= most;
         };
         const bool acrossStepped = bound(dx, d->TileOriginX, width, height / kTileSize + 1);
         const bool downStepped = bound(dy, d->TileOriginY, height, width / kTileSize + 1);
@@ -1073,6 +1127,7 @@ private:
                               for (Step& step : steps)
                                   if (oracle_) step();
                               twinGraphics_.pop_back();
+                              if (c.twinScrolling && twin(index, kPlain) != nullptr) followScrollPaths(index);
                           });
     }
 

@@ -2,6 +2,7 @@
 // by pixel to find the first difference.
 #include "surface_diff.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -22,12 +23,29 @@ std::string hexBytes(const uint8_t* pixel, int32_t bytes) {
     return text;
 }
 
+// The shape and rows of an image, or of a copy of one.
+struct Rows {
+    bool exists, hasPixels;
+    int32_t width, height, depth;
+    const uint8_t* bytes;  // a copy's rows, one after another; null for an image's own
+    const OffscreenImage* image;
+    const uint8_t* row(int32_t y) const {
+        return bytes != nullptr ? bytes + static_cast<size_t>(y) * static_cast<size_t>(width) * (depth / 8)
+                                : image->row(y);
+    }
+};
+
+Rows rowsOf(const OffscreenImage* image) {
+    if (image == nullptr) return Rows{false, false, 0, 0, 0, nullptr, nullptr};
+    return Rows{true, image->bits != nullptr, image->width, image->height, image->depth, nullptr, image};
+}
+
 // An image's size, depth and store, for a difference of shape.
-std::string shapeOf(const OffscreenImage* image) {
-    if (image == nullptr) return "none";
+std::string shapeOf(const Rows& image) {
+    if (!image.exists) return "none";
     char text[80];
-    std::snprintf(text, sizeof text, "%d x %d at %d bits%s", image->width, image->height, image->depth,
-                  image->bits == nullptr ? ", no pixels" : "");
+    std::snprintf(text, sizeof text, "%d x %d at %d bits%s", image.width, image.height, image.depth,
+                  image.hasPixels ? "" : ", no pixels");
     return text;
 }
 
@@ -38,21 +56,46 @@ Difference firstInRow(const uint8_t* first, const uint8_t* second, int32_t width
     return Difference{x, y, hexBytes(first + x * bytes, bytes), hexBytes(second + x * bytes, bytes)};
 }
 
+std::optional<Difference> rowsDifference(const Rows& first, const Rows& second) {
+    if (!first.exists && !second.exists) return std::nullopt;
+    const bool sameShape = first.exists && second.exists && first.width == second.width &&
+                           first.height == second.height && first.depth == second.depth &&
+                           first.hasPixels == second.hasPixels;
+    if (!sameShape) return Difference{-1, -1, shapeOf(first), shapeOf(second)};
+    if (!first.hasPixels || first.width <= 0) return std::nullopt;
+    const int32_t bytes = first.depth / 8;
+    const auto rowBytes = static_cast<size_t>(first.width) * static_cast<size_t>(bytes);
+    for (int32_t y = 0; y < first.height; ++y)
+        if (std::memcmp(first.row(y), second.row(y), rowBytes) != 0)
+            return firstInRow(first.row(y), second.row(y), first.width, bytes, y);
+    return std::nullopt;
+}
+
 }  // namespace
 
+ImageCopy copyOf(const OffscreenImage* image) {
+    ImageCopy copy;
+    if (image == nullptr) return copy;
+    copy.exists = true;
+    copy.hasPixels = image->bits != nullptr;
+    copy.width = image->width;
+    copy.height = image->height;
+    copy.depth = image->depth;
+    if (!copy.hasPixels || image->width <= 0) return copy;
+    const auto rowBytes = static_cast<size_t>(image->width) * static_cast<size_t>(image->bytesPerPixel());
+    copy.bytes.resize(rowBytes * static_cast<size_t>(std::max(image->height, 0)));
+    for (int32_t y = 0; y < image->height; ++y)
+        std::memcpy(copy.bytes.data() + static_cast<size_t>(y) * rowBytes, image->row(y), rowBytes);
+    return copy;
+}
+
 std::optional<Difference> imageDifference(const OffscreenImage* first, const OffscreenImage* second) {
-    if (first == nullptr && second == nullptr) return std::nullopt;
-    const bool sameShape = first != nullptr && second != nullptr && first->width == second->width &&
-                           first->height == second->height && first->depth == second->depth &&
-                           (first->bits == nullptr) == (second->bits == nullptr);
-    if (!sameShape) return Difference{-1, -1, shapeOf(first), shapeOf(second)};
-    if (first->bits == nullptr || first->width <= 0) return std::nullopt;
-    const int32_t bytes = first->bytesPerPixel();
-    const auto rowBytes = static_cast<size_t>(first->width) * static_cast<size_t>(bytes);
-    for (int32_t y = 0; y < first->height; ++y)
-        if (std::memcmp(first->row(y), second->row(y), rowBytes) != 0)
-            return firstInRow(first->row(y), second->row(y), first->width, bytes, y);
-    return std::nullopt;
+    return rowsDifference(rowsOf(first), rowsOf(second));
+}
+
+std::optional<Difference> imageDifference(const ImageCopy& first, const OffscreenImage* second) {
+    const Rows rows{first.exists, first.hasPixels, first.width, first.height, first.depth, first.bytes.data(), nullptr};
+    return rowsDifference(rows, rowsOf(second));
 }
 
 std::optional<Difference> windowDifference(const standin::Window& first, const standin::Window& second) {

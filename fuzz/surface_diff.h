@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class OffscreenImage;
 namespace standin {
@@ -24,8 +25,19 @@ struct Difference {
     std::string second;
 };
 
+// An image's size, depth and pixels as they were when taken (rows without their padding).
+struct ImageCopy {
+    bool exists = false;
+    bool hasPixels = false;
+    int32_t width = 0, height = 0, depth = 0;
+    std::vector<uint8_t> bytes;
+};
+ImageCopy copyOf(const OffscreenImage* image);
+
 // Images (either may be null): none when they have the same size, depth and pixels.
 std::optional<Difference> imageDifference(const OffscreenImage* first, const OffscreenImage* second);
+// The same between an image as it was and one as it is.
+std::optional<Difference> imageDifference(const ImageCopy& first, const OffscreenImage* second);
 
 // Windows of the same size: none when every pixel is equal.
 std::optional<Difference> windowDifference(const standin::Window& first, const standin::Window& second);
