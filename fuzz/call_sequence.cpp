@@ -175,12 +175,6 @@ private:
 // this many events (see boundScroll).
 constexpr int64_t kStepPixels = int64_t{1} << 25;
 constexpr int64_t kStepEvents = 256;
-// A scroll by more tiles than the TileBuffer holds, with no PaintTile handler,
-// is one repaint of the TileBuffer in the library. That equals the steps only
-// where a backdrop lays every tile: otherwise the steps shift the tiles' old
-// pixels and paint nothing, and the one repaint leaves them where they were.
-// While that departure is open the twin takes the one repaint there too.
-constexpr bool kTwinRepaintsUnlaidLongScrolls = true;
 // Full renders of one input, and the largest buffers a full-render twin is made for.
 constexpr int kMaxFullRenders = 200;
 constexpr int64_t kMaxFullRenderPixels = int64_t{1} << 20;
@@ -283,8 +277,7 @@ void watchingEntry(void* (*resolver)(const char* name)) {
 // composed by the twin only when it raises the same event: the control's
 // ScreenBuffer is copied when it presents that frame, and the twin's must equal
 // the copy then. Where the twin cannot afford to step a long scroll a tile at a
-// time, or the library's one repaint of a long scroll is known to differ (see
-// kTwinRepaintsUnlaidLongScrolls), the twin repaints once as the library does.
+// time, it takes the library's one repaint as the library does.
 // Nothing is compared once a host routine fails or is withheld or the design
 // environment is entered, since the two sides would meet different failures.
 //
@@ -957,19 +950,12 @@ private:
     }
 
     // The plain paths of a twin while it scrolls, set as the scroll starts and
-    // after each of its PaintTile events, which may change what it lays: the
-    // strip is stepped only where the twin can afford to and, while the
-    // departure is open, where a backdrop lays every tile (see
-    // kTwinRepaintsUnlaidLongScrolls).
+    // after each of its PaintTile events: the strip is stepped only where the
+    // twin can afford to.
     void followScrollPaths(size_t i) {
         SurfaceData* d = surfaceData(twin(i, kPlain));
         if (d->Closed) return;
-        const OffscreenImage* backdrop = d->BackdropImage;
-        const bool laid = d->TileBuffer == nullptr ? hasBackdrop(d->Control)
-                                                   : backdrop != nullptr && backdrop->bits != nullptr &&
-                                                         backdrop->width > 0 && backdrop->height > 0;
-        const bool stepped = controls_[i].twinMayStep && (laid || !kTwinRepaintsUnlaidLongScrolls);
-        setPlainPaths(d, stepped ? kPlainAll : kPlainDraws | kPlainWalks);
+        setPlainPaths(d, controls_[i].twinMayStep ? kPlainAll : kPlainDraws | kPlainWalks);
     }
 
     // Keeps a scroll's tile steps within kStepPixels of TileBuffer moved and,
