@@ -21,7 +21,7 @@
 #include "platform_api.h"
 #include "surface/surface_data.h"
 
-class WindowTarget;
+struct WindowTarget;
 
 namespace diagnostics {
 
