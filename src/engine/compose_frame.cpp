@@ -5,7 +5,6 @@
 #include "engine/compose_frame.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "engine/buffers.h"
@@ -15,6 +14,7 @@
 #include "engine/scene_index.h"
 #include "engine/scene_state.h"
 #include "host/host_routines.h"
+#include "raster/bit_words.h"
 #include "raster/raster_services.h"
 
 // Copies the drawn rectangle back from the TileBuffer, when it reaches the screen.
@@ -76,41 +76,15 @@ namespace {
 // 2000 / plain walks and erases" and "composeFrame 100 / plain walks and erases").
 constexpr int64_t kUnionScreens = 2;
 
-// Sets bits [x0, x1) of a row (x0 < x1).
-void setBits(uint64_t* row, int32_t x0, int32_t x1) {
-    const int32_t w0 = x0 >> 6, w1 = (x1 - 1) >> 6;
-    const uint64_t first = ~uint64_t{0} << (x0 & 63);
-    const uint64_t last = ~uint64_t{0} >> (63 - ((x1 - 1) & 63));
-    if (w0 == w1) {
-        row[w0] |= first & last;
-        return;
-    }
-    row[w0] |= first;
-    for (int32_t w = w0 + 1; w < w1; ++w) row[w] = ~uint64_t{0};
-    row[w1] |= last;
-}
-
-// The first x at or after `from` whose bit is `value`, or words * 64.
-int32_t nextBit(const uint64_t* row, int32_t words, int32_t from, bool value) {
-    int32_t w = from >> 6;
-    if (w >= words) return words * 64;
-    uint64_t bits = (value ? row[w] : ~row[w]) & (~uint64_t{0} << (from & 63));
-    while (bits == 0) {
-        if (++w == words) return words * 64;
-        bits = value ? row[w] : ~row[w];
-    }
-    return w * 64 + std::countr_zero(bits);
-}
-
 // Copies the runs of one row of bits, for `height` screen rows from y, from the
 // TileBuffer into the ScreenBuffer.
 void copyRuns(SurfaceData* surface, const uint64_t* row, int32_t words, int32_t y, int32_t height) {
     const int32_t end = words * 64;
-    for (int32_t x = nextBit(row, words, 0, true); x < end;) {
-        const int32_t stop = nextBit(row, words, x, false);
+    for (int32_t x = bit_words::nextSetBit(row, words, 0); x < end;) {
+        const int32_t stop = bit_words::nextClearBit(row, words, x);
         surface->Raster->maskedCopy(surface->TileBuffer, x + surface->TileOriginX, y + surface->TileOriginY, stop - x,
                                     height, surface->ScreenBuffer, x, y);
-        x = nextBit(row, words, stop, true);
+        x = bit_words::nextSetBit(row, words, stop);
     }
 }
 
@@ -138,7 +112,7 @@ void eraseMarked(SurfaceData* surface) {
     }
     SceneScratch& scratch = sceneScratch();
     const int32_t width = screen->width, height = screen->height;
-    const int32_t words = (std::max(width, 0) + 63) / 64;  // 64-bit words per row
+    const int32_t words = bit_words::wordsFor(std::max(width, 0));
     if (erased <= kUnionScreens * width * int64_t{height} || (plainPaths(surface) & kPlainWalks) != 0 || words == 0 ||
         height <= 0 || !scratch.reserveCoverage(static_cast<size_t>(words) * height)) {
         eraseEach(surface);
@@ -162,7 +136,7 @@ void eraseMarked(SurfaceData* surface) {
         const auto y0 = static_cast<int32_t>(std::max<int64_t>(sy, 0));
         const auto y1 = static_cast<int32_t>(std::min<int64_t>(sy + s->DrawnHeight, height));
         if (x0 >= x1 || y0 >= y1) continue;
-        for (int32_t y = y0; y < y1; ++y) setBits(bits + static_cast<size_t>(y) * words, x0, x1);
+        for (int32_t y = y0; y < y1; ++y) bit_words::setBitRange(bits + static_cast<size_t>(y) * words, x0, x1);
         top = std::min(top, y0);
         bottom = std::max(bottom, y1);
     }
