@@ -11,16 +11,17 @@
 // The program reaches the library as a host does (properties, methods, hooks,
 // reference counts, window pixels). Its oracle is a literal twin of each
 // control: a second control with every plain path forced, fed the same calls,
-// its frames composed where the control composes its own. After every
-// top-level action, and after each frame composed outside a PaintTile handler,
-// the two must hold the same ScreenBuffer, view and tile origin and must have
-// raised the same PaintTile events in the same order; after top-level actions
-// also the same TileBuffer and window. Where the rules promise that the screen
-// equals a fresh render, a third control renders the same sprites in full at
-// each composition, and its ScreenBuffer must equal the control's. A mismatch
-// is printed with the last actions and ends the program. Nothing is compared
-// once a host routine fails or is withheld or the design environment is
-// entered (see call_sequence.cpp for what is compared when).
+// composing its frames where the control composes its own. After every
+// top-level action and every frame the two must hold the same ScreenBuffer,
+// view and tile origin and must have raised the same PaintTile events in the
+// same order; after top-level actions also the same TileBuffer and window.
+// Where the rules promise that the screen equals a fresh render, a third
+// control renders the same sprites in full at each composition, and its
+// ScreenBuffer must equal the control's. A mismatch is printed with the last
+// actions and ends the program. Nothing is compared once a host routine fails
+// or is withheld or the design environment is entered (call_sequence.cpp says
+// what is compared when, and the one scene where the twin follows a known
+// departure of the library).
 #pragma once
 
 #include <cstddef>
