@@ -32,11 +32,14 @@ protected:
 
 private:
     using Handler = void (*)(HostObject control, HostObject s1, HostObject s2);
-    // The nested loops over a locked snapshot; returns at once when a handler
-    // released the tracker.
+    // The nested loops over a locked snapshot, through the broad phase or, when it
+    // has no storage, over every pair; returns at once when a handler released the
+    // tracker.
     void testPairs(void* const* entries, uint32_t n, CollisionBroadPhase& broad, Handler handler);
-    // The same loops testing every pair, for when the broad phase has no storage.
-    void testEveryPair(void* const* entries, uint32_t n, Handler handler);
+    // The nested loops with the inner sprites of each turn given by `candidates`
+    // (startTurn, next, handlerCalled as the broad phase has them).
+    template <class Candidates>
+    void testTurns(void* const* entries, uint32_t n, Candidates& candidates, Handler handler);
     // Copies the members into the list, taking one reference on each; false when
     // the list cannot hold them (nothing is then locked).
     bool takeSnapshot(PointerArray& list);
