@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 
+#include "engine/picture_cache.h"
 #include "raster/offscreen_image.h"
 
 namespace {
@@ -25,6 +26,13 @@ constexpr double kPoorAxis = 16.0;
 // / plain loops"; sparse_moving shows the branching sweep's gain).
 constexpr double kDenseHitRate = 0.08;
 
+// Between checks the lists are kept while at most this many entries, and one in
+// 32 of the others, are changed.
+constexpr uint32_t kKeptChanges = 16;
+
+// Ticks stay below this, so that a tick times 2 plus 1 fits a result.
+constexpr uint32_t kLastTick = UINT32_MAX / 2 - 1;
+
 // Boxes that share at least one pixel.
 inline bool overlap(const CollisionBox& a, const CollisionBox& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -37,6 +45,11 @@ inline uint64_t positionOf(const SpriteData* sprite) {
     uint64_t position;
     std::memcpy(&position, &sprite->X, sizeof position);
     return position;
+}
+
+// The serial of an image; 0 without one.
+inline uint64_t serialOf(const OffscreenImage* image) {
+    return image != nullptr ? image->serial : 0;
 }
 
 // Width and height of an image as one value; 0 without an image.
@@ -59,55 +72,70 @@ inline CollisionBox boxOf(uint64_t position, uint64_t size) {
 }  // namespace
 
 bool CollisionBroadPhase::begin(void* const* entries, uint32_t n) noexcept {
-    // The lists of the previous check still stand when they covered every entry,
-    // no box had changed from them by its end, and the same sprites read the same.
-    bool same = pairs_.complete && kept_.changedList.empty() && sweep_.previous.size() == n &&
-                std::equal(sweep_.previous.begin(), sweep_.previous.end(), entries);
+    const bool sameSnapshot = sweep_.previous.size() == n && sweep_.order.size() == n &&
+                              std::equal(sweep_.previous.begin(), sweep_.previous.end(), entries);
     entries_ = entries;
     count_ = n;
     turn_.entry = n;
     turn_.below = 0;
     read_ = {0, n};
-    pairs_.valid = false;
-    pairs_.complete = false;
     pairs_.rebuildFailed = false;
+    carry_ = sameSnapshot;
+    bool keep = sameSnapshot && pairs_.complete;
     if (sweep_.axisCost[sweep_.axis] > kPoorAxis) {
         const int other = 1 - sweep_.axis;
         if (sweep_.axisCost[other] == 0 || 2 * sweep_.axisCost[other] < sweep_.axisCost[sweep_.axis]) {
             sweep_.axis = other;
-            same = false;
+            keep = false;
         }
     }
-    try {
-        kept_.position.resize(n);
-        kept_.size.resize(n);
-        kept_.box.resize(n);
-        kept_.sortKey.resize(n);
-        kept_.changed.assign(n, 0);
-        kept_.changedList.clear();
-        kept_.changedList.reserve(n);
-        turn_.extra.reserve(n);
-        pairs_.start.resize(size_t{n} + 1);
-        remapOrder(entries, n);
-        sweep_.previous.assign(entries, entries + n);
-    } catch (...) {
-        sweep_.previous.clear();  // the kept order no longer matches any snapshot
-        sweep_.order.clear();
-        return false;
+    if (!sameSnapshot) {
+        try {
+            for (auto* v : {&kept_.position, &kept_.size, &kept_.serial}) v->resize(n);
+            kept_.box.resize(n);
+            kept_.sortKey.resize(n);
+            kept_.changed.assign(n, 0);
+            kept_.changedList.clear();
+            kept_.changedList.reserve(n);
+            kept_.changedAt.assign(n, 0);
+            turn_.extra.reserve(n);
+            pairs_.start.resize(size_t{n} + 1);
+            remapOrder(entries, n);
+            sweep_.previous.assign(entries, entries + n);
+        } catch (...) {
+            sweep_.previous.clear();  // the kept order no longer matches any snapshot
+            sweep_.order.clear();
+            pairs_.valid = pairs_.complete = false;
+            return false;
+        }
     }
-    for (uint32_t k = 0; k < n; ++k) {
-        const SpriteData* sprite = snapshotSprite(entries, k);
+    readBoxes(sameSnapshot);
+    handOvers_ = imageHandOvers();
+    imagesMoved_ = false;
+    if (!keep)
+        for (uint32_t k = 0; k < n; ++k) kept_.sortKey[k] = sweep_.axis == 0 ? kept_.box[k].left : kept_.box[k].top;
+    if (n == 0) return true;
+    // Each turn tests every changed entry by its box: a few cost less than a sweep.
+    if (keep && kept_.changedList.size() <= kKeptChanges + n / 32) return true;
+    pairs_.valid = build(n - 1);
+    return true;
+}
+
+void CollisionBroadPhase::readBoxes(bool mark) {
+    for (uint32_t k = 0; k < count_; ++k) {
+        const SpriteData* sprite = snapshotSprite(entries_, k);
         const uint64_t position = positionOf(sprite), size = sizeOf(sprite->CachedImage);
-        if (position != kept_.position[k] || size != kept_.size[k]) same = false;
+        if (mark) {
+            if (position != kept_.position[k] || size != kept_.size[k] ||
+                serialOf(sprite->CachedImage) != kept_.serial[k])
+                noteChange(k, position, size);
+            continue;
+        }
         kept_.position[k] = position;
         kept_.size[k] = size;
+        kept_.serial[k] = serialOf(sprite->CachedImage);
         kept_.box[k] = boxOf(position, size);
-        kept_.sortKey[k] = sweep_.axis == 0 ? kept_.box[k].left : kept_.box[k].top;
     }
-    if (n == 0) return true;
-    pairs_.valid = same || build(n - 1);
-    pairs_.complete = pairs_.valid;
-    return true;
 }
 
 void CollisionBroadPhase::remapOrder(void* const* entries, uint32_t n) {
@@ -159,15 +187,27 @@ void CollisionBroadPhase::sortOrder() {
 }
 
 bool CollisionBroadPhase::build(uint32_t upTo) {
+    // Results are carried over from lists of the same entries when some entry may
+    // have stayed as it was since they were made.
+    const bool carry = carry_ && pairs_.valid && changesSinceBuild_ < count_;
+    pairs_.valid = pairs_.complete = false;
     sortOrder();
     for (uint32_t k : kept_.changedList) kept_.changed[k] = 0;
     kept_.changedList.clear();
+    changesSinceBuild_ = 0;
     try {
         if (!sweep(upTo)) return false;
+        if (carry) {
+            pairs_.start.swap(pairs_.oldStart);
+            pairs_.listed.swap(pairs_.oldListed);
+        }
         listPairs(upTo);
+        if (carry) carryResults(upTo);
     } catch (...) {
         return false;
     }
+    pairs_.complete = upTo + 1 == count_;
+    carry_ = true;  // the lists are of this snapshot's entries
     return true;
 }
 
@@ -289,10 +329,12 @@ void CollisionBroadPhase::listPairs(uint32_t upTo) {
     PairLists& l = pairs_;
     const size_t pairs = l.count;
     // Room as the swept pairs have it: pairs that vary a little allocate nothing.
-    for (std::vector<uint32_t>* v : {&l.sortedHigh, &l.sortedLow, &l.listed}) {
+    for (std::vector<uint32_t>* v : {&l.sortedHigh, &l.sortedLow}) {
         if (v->size() < l.high.size()) v->resize(l.high.size());
     }
-    uint32_t* count = l.start.data();  // count_ + 1 entries
+    if (l.listed.size() < l.high.size()) l.listed.resize(l.high.size());
+    l.start.resize(size_t{count_} + 1);
+    uint32_t* count = l.start.data();
     const uint32_t n = std::min(count_, upTo + 1);
     // A counting sort by lower entry, highest first, then a stable one by higher entry.
     std::fill(count, count + count_ + 1, 0);
@@ -316,10 +358,32 @@ void CollisionBroadPhase::listPairs(uint32_t upTo) {
         count[k] = offset;
         offset += c;
     }
-    for (size_t p = 0; p < pairs; ++p) l.listed[count[l.sortedHigh[p]]++] = l.sortedLow[p];
+    for (size_t p = 0; p < pairs; ++p) l.listed[count[l.sortedHigh[p]]++] = {l.sortedLow[p], 0};
     // Each count now stands at the end of its entry's list, which is where the next begins.
     for (uint32_t k = count_; k > 0; --k) count[k] = count[k - 1];
     count[0] = 0;
+}
+
+void CollisionBroadPhase::carryResults(uint32_t upTo) {
+    PairLists& l = pairs_;
+    const uint32_t n = std::min(count_, upTo + 1);
+    for (uint32_t k = 0; k < n; ++k) {
+        // Both lists descend: one pass over the two.
+        uint32_t q = l.oldStart[k];
+        const uint32_t oldEnd = l.oldStart[k + 1];
+        for (uint32_t p = l.start[k]; p < l.start[k + 1]; ++p) {
+            const uint32_t lower = l.listed[p].lower;
+            while (q < oldEnd && l.oldListed[q].lower > lower) ++q;
+            if (q < oldEnd && l.oldListed[q].lower == lower) l.listed[p].result = l.oldListed[q].result;
+        }
+    }
+}
+
+void CollisionBroadPhase::forgetResults() {
+    for (std::vector<ListedPair>* v : {&pairs_.listed, &pairs_.oldListed})
+        for (ListedPair& pair : *v) pair.result = 0;
+    std::fill(kept_.changedAt.begin(), kept_.changedAt.end(), 0);
+    tick_ = 1;
 }
 
 inline void CollisionBroadPhase::refresh(uint32_t k) {
@@ -332,6 +396,11 @@ inline void CollisionBroadPhase::refresh(uint32_t k) {
 uint32_t CollisionBroadPhase::skipUnchanged(uint32_t lo, uint32_t hi) const {
     void* const* entries = entries_;
     const uint64_t* position = kept_.position.data();
+    if (!imagesMoved_) {
+        // No image changed hands since the copies were read: the positions tell.
+        while (hi > lo && positionOf(snapshotSprite(entries, hi - 1)) == position[hi - 1]) --hi;
+        return hi;
+    }
     const uint64_t* size = kept_.size.data();
     while (hi > lo) {
         const uint32_t k = hi - 1;
@@ -344,8 +413,12 @@ uint32_t CollisionBroadPhase::skipUnchanged(uint32_t lo, uint32_t hi) const {
 }
 
 void CollisionBroadPhase::noteChange(uint32_t k, uint64_t position, uint64_t size) {
+    if (tick_ == kLastTick) forgetResults();
+    kept_.changedAt[k] = ++tick_;
+    ++changesSinceBuild_;
     kept_.position[k] = position;
     kept_.size[k] = size;
+    kept_.serial[k] = serialOf(snapshotSprite(entries_, k)->CachedImage);
     kept_.box[k] = boxOf(position, size);
     kept_.sortKey[k] = sweep_.axis == 0 ? kept_.box[k].left : kept_.box[k].top;
     if (kept_.changed[k]) return;
@@ -357,11 +430,11 @@ void CollisionBroadPhase::startTurn(uint32_t i) noexcept {
     Turn& t = turn_;
     t.entry = i;
     if (i < read_.low || i >= read_.high) refresh(i);
+    sameImage(i);
     // Every turn tests each changed entry by itself: past a share of the entries
     // left, sorting and sweeping them again costs less.
     if (pairs_.valid && !pairs_.rebuildFailed && kept_.changedList.size() > 16 + i / 8) {
         pairs_.valid = build(i);
-        pairs_.complete = false;  // the lists end at i
         pairs_.rebuildFailed = !pairs_.valid;
     }
     t.box = kept_.box[i];
@@ -386,7 +459,7 @@ bool CollisionBroadPhase::next(uint32_t* j) noexcept {
     while (t.below > 0) {
         // Past the listed and changed candidates above the stretch left.
         const uint32_t top = t.below - 1;
-        while (t.cursor != t.end && *t.cursor > top) ++t.cursor;
+        while (t.cursor != t.end && t.cursor->lower > top) ++t.cursor;
         while (t.extraAt < t.extra.size() && t.extra[t.extraAt] > top) ++t.extraAt;
         uint32_t k;
         bool found;
@@ -396,10 +469,16 @@ bool CollisionBroadPhase::next(uint32_t* j) noexcept {
         } else {
             found = t.boxTest ? nextReadByBox(k) : nextReadListed(k);
         }
-        if (found) {
-            t.last = *j = k;
-            return true;
+        if (!found) continue;
+        const bool listed = !t.boxTest && t.cursor != t.end && t.cursor->lower == k;
+        t.slot = listed ? static_cast<uint32_t>(t.cursor - pairs_.listed.data()) : kNoSlot;
+        t.knownToCollide = false;
+        if (t.slot != kNoSlot && resultStands(pairs_.listed[t.slot].result, k)) {
+            if ((pairs_.listed[t.slot].result & 1) == 0) continue;  // remembered apart: nothing to raise
+            t.knownToCollide = true;
         }
+        t.last = *j = k;
+        return true;
     }
     return false;
 }
@@ -426,13 +505,15 @@ bool CollisionBroadPhase::nextUnreadByBox(bool upper, uint32_t& k) {
 bool CollisionBroadPhase::nextUnreadListed(bool upper, uint32_t& k) {
     Turn& t = turn_;
     const uint32_t floor = upper ? read_.high : 0;
-    const uint32_t listed = t.cursor != t.end && *t.cursor >= floor ? *t.cursor + 1 : 0;
+    const uint32_t listed = t.cursor != t.end && t.cursor->lower >= floor ? t.cursor->lower + 1 : 0;
     const uint32_t extra = t.extraAt < t.extra.size() && t.extra[t.extraAt] >= floor ? t.extra[t.extraAt] + 1 : 0;
     const uint32_t stop = std::max(listed, extra);  // the next of them, plus one; 0: none
-    const uint32_t stretch = std::max(stop, floor);
+    // Read down to that candidate, itself included.
+    const uint32_t stretch = stop != 0 ? stop - 1 : floor;
     t.below = skipUnchanged(stretch, t.below);
     if (t.below > stretch) {
         k = --t.below;  // reads otherwise
+        refresh(k);
     } else if (stop != 0) {
         k = stop - 1;
         t.below = k;
@@ -440,7 +521,6 @@ bool CollisionBroadPhase::nextUnreadListed(bool upper, uint32_t& k) {
         noteRead(upper);
         return false;
     }
-    refresh(k);
     noteRead(upper);
     return !kept_.changed[k] || overlap(kept_.box[k], t.box);
 }
@@ -460,16 +540,36 @@ bool CollisionBroadPhase::nextReadByBox(uint32_t& k) {
 bool CollisionBroadPhase::nextReadListed(uint32_t& k) {
     Turn& t = turn_;
     const uint32_t low = read_.low;
-    while (t.cursor != t.end && *t.cursor >= low && kept_.changed[*t.cursor]) ++t.cursor;
-    const bool listed = t.cursor != t.end && *t.cursor >= low;
+    while (t.cursor != t.end && t.cursor->lower >= low && kept_.changed[t.cursor->lower]) ++t.cursor;
+    const bool listed = t.cursor != t.end && t.cursor->lower >= low;
     const bool extra = t.extraAt < t.extra.size() && t.extra[t.extraAt] >= low;
     if (!listed && !extra) {
         t.below = low;
         return false;
     }
-    k = listed && (!extra || *t.cursor > t.extra[t.extraAt]) ? *t.cursor : t.extra[t.extraAt];
+    k = listed && (!extra || t.cursor->lower > t.extra[t.extraAt]) ? t.cursor->lower : t.extra[t.extraAt];
     t.below = k;
     return true;
+}
+
+bool CollisionBroadPhase::sameImage(uint32_t k) {
+    if (!imagesMoved_ || serialOf(snapshotSprite(entries_, k)->CachedImage) == kept_.serial[k]) return true;
+    noteChange(k, kept_.position[k], kept_.size[k]);
+    return false;
+}
+
+bool CollisionBroadPhase::resultStands(uint32_t result, uint32_t k) {
+    // A's image was read at the turn's start and after each call.
+    const uint32_t tick = result >> 1;
+    return result != 0 && tick >= kept_.changedAt[turn_.entry] && tick >= kept_.changedAt[k] && sameImage(k);
+}
+
+void CollisionBroadPhase::remember(bool collide) noexcept {
+    const Turn& t = turn_;
+    if (t.slot == kNoSlot) return;
+    // Should B's copy name an image gone since, the result never stands: a later
+    // image has a later serial.
+    pairs_.listed[t.slot].result = tick_ << 1 | static_cast<uint32_t>(collide);
 }
 
 void CollisionBroadPhase::noteRead(bool upper) {
@@ -483,9 +583,13 @@ void CollisionBroadPhase::handlerCalled() noexcept {
     // Any box may have changed: none counts as read any more; A's own is read now.
     Turn& t = turn_;
     read_.low = read_.high = t.below = t.last;
+    if (imageHandOvers() != handOvers_) imagesMoved_ = true;  // for the rest of the check
     const SpriteData* a = snapshotSprite(entries_, t.entry);
     const uint64_t position = positionOf(a), size = sizeOf(a->CachedImage);
-    if (position == t.position && size == t.size) return;
+    if (position == t.position && size == t.size) {
+        sameImage(t.entry);
+        return;
+    }
     t.position = position;
     t.size = size;
     t.box = boxOf(position, size);

@@ -29,6 +29,8 @@ struct EveryLowerEntry {
         *j = --below;
         return true;
     }
+    bool knownToCollide() const { return false; }
+    void remember(bool) {}
     void handlerCalled() {}
 };
 
@@ -120,7 +122,7 @@ void CollisionTracker::checkCollisions(void* handler) {
 }
 
 void CollisionTracker::testPairs(void* const* entries, uint32_t n, CollisionBroadPhase& broad, Handler handler) {
-    if (broad.begin(entries, n)) {
+    if (!plain_ && broad.begin(entries, n)) {
         testTurns(entries, n, broad, handler);
     } else {
         EveryLowerEntry every;
@@ -140,8 +142,12 @@ void CollisionTracker::testTurns(void* const* entries, uint32_t n, Candidates& c
         while (candidates.next(&j)) {
             SpriteData* b = snapshotSprite(entries, j);
             if (b->CachedImage == nullptr || !groupsMayCollide(groupA, b->Group)) continue;
-            ++counts_.compared;
-            if (!spritesCollide(a, b)) continue;
+            if (!candidates.knownToCollide()) {
+                ++counts_.compared;
+                const bool collide = spritesCollide(a, b);
+                candidates.remember(collide);
+                if (!collide) continue;
+            }
             ++counts_.raised;
             handler(owner->Control, a->HostObject, b->HostObject);
             if (released_) return;  // the surface closed: touch nothing more
