@@ -1,6 +1,7 @@
-// CollisionTracker::checkCollisions over every member, 32 x 32 discs, against the
-// plain nested loops with a per-pixel mask read and against the word-parallel
-// pair test over every pair without a broad phase. The handler does nothing.
+// CollisionTracker::checkCollisions over every member, discs of 32 (or 128)
+// pixels, against the plain nested loops with a per-pixel mask read and against
+// the word-parallel pair test over every pair without a broad phase. The handler
+// does nothing.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -41,9 +42,11 @@ struct CollisionCase {
     const char* name;
     uint32_t count;
     int32_t field;
-    bool apart;           // re-placed until no two boxes overlap: the check raises nothing
-    bool moving = false;  // every disc steps one pixel back or forth before each check
-    bool column = false;  // squeezed into a column 64 wide: the left edges sort poorly
+    bool apart;              // re-placed until no two boxes overlap: the check raises nothing
+    uint32_t movingOne = 0;  // one disc in this many steps one pixel back or forth before each check
+    bool column = false;     // squeezed into a column 64 wide: the left edges sort poorly
+    int32_t diameter = 32;
+    bool oneGroup = false;  // every disc in group -1, which collides with itself
 };
 
 const CollisionCase kCases[] = {
@@ -52,24 +55,27 @@ const CollisionCase kCases[] = {
     {"dense/100", 100, 256, false},
     {"dense/1000", 1000, 256, false},
     {"sparse_apart/1000", 1000, 2000, true},
-    {"sparse_moving/1000", 1000, 2000, false, true},
-    {"dense_moving/1000", 1000, 256, false, true},
-    {"column_moving/1000", 1000, 2000, false, true, true},
+    {"sparse_moving/1000", 1000, 2000, false, 1},
+    {"dense_moving/1000", 1000, 256, false, 1},
+    {"column_moving/1000", 1000, 2000, false, 1, true},
+    {"sparse_10_moving/1000", 1000, 2000, false, 100},
+    {"dense_10_moving/1000", 1000, 256, false, 100},
+    {"large_one_group/89", 89, 640, false, 0, false, 128, true},
 };
 
-// Steps every disc diagonally by one pixel, odd and even ones in turn opposite
-// ways, so that every check sees every box changed.
-void stepDiscs(std::vector<SpriteData>& sprites, uint32_t frame) {
-    for (size_t k = 0; k < sprites.size(); ++k) {
-        const int32_t d = ((k + frame) & 1) != 0 ? 1 : -1;
+// Steps the moving discs diagonally by one pixel, odd and even ones in turn
+// opposite ways, so that every check sees each of their boxes changed.
+void stepDiscs(std::vector<SpriteData>& sprites, uint32_t frame, uint32_t movingOne) {
+    for (size_t k = 0; k < sprites.size(); k += movingOne) {
+        const int32_t d = ((k / movingOne + frame) & 1) != 0 ? 1 : -1;
         sprites[k].X += d;
         sprites[k].Y += d;
     }
 }
 
-// True when the boxes of two 32 x 32 discs overlap.
-bool boxesOverlap(const SpriteData& a, const SpriteData& b) {
-    return std::abs(a.X - b.X) < 32 && std::abs(a.Y - b.Y) < 32;
+// True when the boxes of two discs of this diameter overlap.
+bool boxesOverlap(const SpriteData& a, const SpriteData& b, int32_t diameter) {
+    return std::abs(a.X - b.X) < diameter && std::abs(a.Y - b.Y) < diameter;
 }
 
 // Moves every disc that overlaps an earlier one to a free place of the field.
@@ -78,7 +84,7 @@ void placeApart(std::vector<SpriteData>& sprites, int32_t field) {
     for (size_t i = 0; i < sprites.size(); ++i) {
         for (bool clash = true; clash;) {
             clash = false;
-            for (size_t j = 0; j < i && !clash; ++j) clash = boxesOverlap(sprites[i], sprites[j]);
+            for (size_t j = 0; j < i && !clash; ++j) clash = boxesOverlap(sprites[i], sprites[j], 32);
             if (!clash) break;
             seed = seed * 1103515245u + 12345u;
             sprites[i].X = static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(field - 32));
@@ -107,8 +113,10 @@ CollisionScene& sceneFor(const CollisionCase& c) {
     const size_t index = static_cast<size_t>(&c - kCases);
     if (scenes[index]) return *scenes[index];
     auto scene = std::make_unique<CollisionScene>();
-    reference::buildDiscScene(scene->discs, c.count, c.field, 32, 1234);
+    reference::buildDiscScene(scene->discs, c.count, c.field, c.diameter, 1234);
     if (c.apart) placeApart(scene->discs.sprites, c.field);
+    if (c.oneGroup)
+        for (SpriteData& s : scene->discs.sprites) s.Group = -1;
     if (c.column)
         for (SpriteData& s : scene->discs.sprites) s.X = s.X * 64 / c.field;
     scene->surface.Control = &scene->surface;
@@ -123,14 +131,14 @@ CollisionScene& sceneFor(const CollisionCase& c) {
     for (size_t i = 0; i < all.size(); ++i)
         for (size_t j = 0; j < i; ++j) {
             ++pairs;
-            if (boxesOverlap(all[i], all[j])) ++boxes;
+            if (boxesOverlap(all[i], all[j], c.diameter)) ++boxes;
         }
     gCalls = 0;
     scene->tracker->checkCollisions(handler());
     char note[200];
     std::snprintf(note, sizeof note,
-                  "collision %s: %u discs of 32 on %d x %d, %.2f %% of pairs' boxes overlap, %ld collisions raised",
-                  c.name, c.count, c.field, c.field, 100.0 * boxes / pairs, gCalls);
+                  "collision %s: %u discs of %d on %d x %d, %.2f %% of pairs' boxes overlap, %ld collisions raised",
+                  c.name, c.count, c.diameter, c.field, c.field, 100.0 * boxes / pairs, gCalls);
     addNote(note);
     scenes[index] = std::move(scene);
     return *scenes[index];
@@ -142,7 +150,7 @@ void registerCase(const CollisionCase& c) {
         host::setResolver(&resolveLocks);
         CollisionScene& s = sceneFor(c);
         for (auto _ : state) {
-            if (c.moving) stepDiscs(s.discs.sprites, s.frame++);
+            if (c.movingOne != 0) stepDiscs(s.discs.sprites, s.frame++, c.movingOne);
             s.tracker->checkCollisions(handler());
         }
     });
@@ -150,7 +158,7 @@ void registerCase(const CollisionCase& c) {
         host::setResolver(&resolveLocks);
         CollisionScene& s = sceneFor(c);
         for (auto _ : state) {
-            if (c.moving) stepDiscs(s.discs.sprites, s.frame++);
+            if (c.movingOne != 0) stepDiscs(s.discs.sprites, s.frame++, c.movingOne);
             s.plain.checkCollisions(handler(), &s.surface);
         }
     });
@@ -158,7 +166,7 @@ void registerCase(const CollisionCase& c) {
         host::setResolver(&resolveLocks);
         CollisionScene& s = sceneFor(c);
         for (auto _ : state) {
-            if (c.moving) stepDiscs(s.discs.sprites, s.frame++);
+            if (c.movingOne != 0) stepDiscs(s.discs.sprites, s.frame++, c.movingOne);
             s.plain.checkCollisions(handler(), &s.surface, spritesCollide);
         }
     });
@@ -167,14 +175,14 @@ void registerCase(const CollisionCase& c) {
 }  // namespace
 
 void registerCollisionBenchmarks() {
-    addSection("collision check over every member, 32 x 32 discs, handler does nothing");
+    addSection("collision check over every member, discs, handler does nothing");
     for (const CollisionCase& c : kCases) {
         registerCase(c);
         const bool large = c.count == 1000;
         const bool sparse = c.field == 2000;
         const std::string what = std::string("checkCollisions ") + c.name;
-        std::optional<double> limit = large ? (sparse ? 1.0 / 25 : 1.0 / 4) : 1.0;
-        if (c.apart || c.moving) limit.reset();  // for information: no handler runs, or every box moves
+        std::optional<double> limit = large ? (sparse ? 1.0 / 25 : 1.0 / 5) : 1.0;
+        if (c.apart || c.movingOne != 0) limit.reset();  // for information: no handler runs, or boxes move
         addRatio(what + " / plain loops", caseName(c, "library"), caseName(c, "plain"), limit);
         addRatio(what + " / word test, every pair", caseName(c, "library"), caseName(c, "words_every_pair"),
                  large ? std::nullopt : std::optional<double>(1.0));

@@ -20,9 +20,19 @@ inline bool groupsMayCollide(int32_t a, int32_t b) {
     return !(a >= 0 && b >= 0 && a == b);
 }
 
-inline SpriteData* entryAt(void* const* entries, uint32_t k) {
-    return static_cast<SpriteData*>(entries[k]);
-}
+// Every entry below the turn's, highest first: the inner loop testing every pair.
+struct EveryLowerEntry {
+    uint32_t below = 0;
+    void startTurn(uint32_t i) { below = i; }
+    bool next(uint32_t* j) {
+        if (below == 0) return false;
+        *j = --below;
+        return true;
+    }
+    bool knownToCollide() const { return false; }
+    void remember(bool) {}
+    void handlerCalled() {}
+};
 
 }  // namespace
 
@@ -84,7 +94,7 @@ bool CollisionTracker::takeSnapshot(PointerArray& list) {
     }
     std::memcpy(list.items, members.items, n * sizeof(void*));
     list.count = n;
-    for (uint32_t k = 0; k < n; ++k) host::TARNLockObject(entryAt(list.items, k)->HostObject);
+    for (uint32_t k = 0; k < n; ++k) host::TARNLockObject(snapshotSprite(list.items, k)->HostObject);
     return true;
 }
 
@@ -101,7 +111,7 @@ void CollisionTracker::checkCollisions(void* handler) {
     ++depth_;
     const uint32_t n = list.count;
     testPairs(list.items, n, broad, reinterpret_cast<Handler>(handler));
-    for (uint32_t k = 0; k < n; ++k) host::TARNUnlockObject(entryAt(list.items, k)->HostObject);
+    for (uint32_t k = 0; k < n; ++k) host::TARNUnlockObject(snapshotSprite(list.items, k)->HostObject);
     list.count = 0;  // the list holds no reference any more
     nestedList.release();
     if (--depth_ > 0) return;
@@ -112,46 +122,37 @@ void CollisionTracker::checkCollisions(void* handler) {
 }
 
 void CollisionTracker::testPairs(void* const* entries, uint32_t n, CollisionBroadPhase& broad, Handler handler) {
-    if (!broad.begin(entries, n)) {
-        testEveryPair(entries, n, handler);
-        return;
-    }
-    for (uint32_t i = n; i-- > 0;) {
-        SpriteData* a = entryAt(entries, i);
-        const int32_t groupA = a->Group;  // read once: used for all of A's pairs
-        if (groupA == 0 || a->CachedImage == nullptr) continue;
-        counts_.considered += i;
-        broad.startTurn(i);
-        uint32_t j;
-        while (broad.next(&j)) {
-            SpriteData* b = entryAt(entries, j);
-            if (b->CachedImage == nullptr || !groupsMayCollide(groupA, b->Group)) continue;
-            ++counts_.compared;
-            if (!spritesCollide(a, b)) continue;
-            ++counts_.raised;
-            handler(owner->Control, a->HostObject, b->HostObject);
-            if (released_) return;  // the surface closed: touch nothing more
-            broad.handlerCalled();
-            if (a->CachedImage == nullptr) break;  // A was closed: its turn ends
-        }
+    if (!plain_ && broad.begin(entries, n)) {
+        testTurns(entries, n, broad, handler);
+    } else {
+        EveryLowerEntry every;
+        testTurns(entries, n, every, handler);
     }
 }
 
-void CollisionTracker::testEveryPair(void* const* entries, uint32_t n, Handler handler) {
+template <class Candidates>
+void CollisionTracker::testTurns(void* const* entries, uint32_t n, Candidates& candidates, Handler handler) {
     for (uint32_t i = n; i-- > 0;) {
-        SpriteData* a = entryAt(entries, i);
-        const int32_t groupA = a->Group;
+        SpriteData* a = snapshotSprite(entries, i);
+        const int32_t groupA = a->Group;  // read once: used for all of A's pairs
         if (groupA == 0 || a->CachedImage == nullptr) continue;
         counts_.considered += i;
-        for (uint32_t j = i; j-- > 0;) {
-            SpriteData* b = entryAt(entries, j);
+        candidates.startTurn(i);
+        uint32_t j;
+        while (candidates.next(&j)) {
+            SpriteData* b = snapshotSprite(entries, j);
             if (b->CachedImage == nullptr || !groupsMayCollide(groupA, b->Group)) continue;
-            ++counts_.compared;
-            if (!spritesCollide(a, b)) continue;
+            if (!candidates.knownToCollide()) {
+                ++counts_.compared;
+                const bool collide = spritesCollide(a, b);
+                candidates.remember(collide);
+                if (!collide) continue;
+            }
             ++counts_.raised;
             handler(owner->Control, a->HostObject, b->HostObject);
-            if (released_) return;
-            if (a->CachedImage == nullptr) break;
+            if (released_) return;  // the surface closed: touch nothing more
+            candidates.handlerCalled();
+            if (a->CachedImage == nullptr) break;  // A was closed: its turn ends
         }
     }
 }

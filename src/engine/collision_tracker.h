@@ -23,6 +23,10 @@ public:
     virtual void groupChanged(SpriteData* sprite);
     virtual void checkCollisions(void* handler);
 
+    // Checks test every pair the plain way: no broad phase, nothing remembered
+    // (the fast paths' twin, for tests and self-checks).
+    void forcePlainChecks(bool plain) { plain_ = plain; }
+
     SurfaceData* owner;
     PointerArray members;  // in the order added; step 16
     PointerArray scratch;  // the snapshot of each check; step 16; kept between checks
@@ -32,11 +36,15 @@ protected:
 
 private:
     using Handler = void (*)(HostObject control, HostObject s1, HostObject s2);
-    // The nested loops over a locked snapshot; returns at once when a handler
-    // released the tracker.
+    // The nested loops over a locked snapshot, through the broad phase or, when it
+    // has no storage or plain checks are forced, over every pair; returns at once
+    // when a handler released the tracker.
     void testPairs(void* const* entries, uint32_t n, CollisionBroadPhase& broad, Handler handler);
-    // The same loops testing every pair, for when the broad phase has no storage.
-    void testEveryPair(void* const* entries, uint32_t n, Handler handler);
+    // The nested loops with the inner sprites of each turn given by `candidates`
+    // (startTurn, next, knownToCollide, remember and handlerCalled as the broad phase
+    // has them).
+    template <class Candidates>
+    void testTurns(void* const* entries, uint32_t n, Candidates& candidates, Handler handler);
     // Copies the members into the list, taking one reference on each; false when
     // the list cannot hold them (nothing is then locked).
     bool takeSnapshot(PointerArray& list);
@@ -50,4 +58,5 @@ private:
     CollisionBroadPhase broad_;  // the outermost check's, kept between checks
     uint32_t depth_ = 0;         // checks running (a handler may run another one)
     bool released_ = false;      // release() came during a check; deleted when it unwinds
+    bool plain_ = false;         // forcePlainChecks
 };

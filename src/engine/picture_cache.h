@@ -21,3 +21,11 @@ OffscreenImage* acquireImage(SurfaceData* surface, HostObject picture);
 void releaseImage(SurfaceData* surface, HostObject picture);
 // Destroys every entry, last first (image, picture reference, entry), and the list's block.
 void releasePictureCache(SurfaceData* surface);
+
+// How many times any surface's cache handed an image out or took one back. A
+// sprite's CachedImage changes only along with one of these, so a count that
+// reads as before tells that no sprite's image changed in between (collision
+// checks rely on it). Code that sets a CachedImage otherwise, or changes an
+// image's size, counts itself with noteImageHandOver.
+uint64_t imageHandOvers() noexcept;
+void noteImageHandOver() noexcept;

@@ -15,6 +15,12 @@
 
 class ImageMask;
 
+// A number never handed out before in this process (the library runs on one thread).
+inline uint64_t newImageSerial() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
 // The side of a background tile, and of the picture a tile is lent through.
 inline constexpr int32_t kTileSize = 64;
 
@@ -61,6 +67,9 @@ public:
     int32_t stride = 0;                             // bytes per row, a multiple of 4
     bool hasMask = false;                           // made from a picture with a mask requested
     ImageMask* mask = nullptr;                      // owned; null without a mask (or when it could not be made)
+    // Tells this image from any other, one made later at the same address included:
+    // what is remembered of an image's pixels is kept by it.
+    const uint64_t serial = newImageSerial();
 };
 
 // Makes a top-down BI_RGB DIB section (8-bit ones with the 6x6x6 colour cube);

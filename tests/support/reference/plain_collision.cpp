@@ -2,6 +2,7 @@
 #include "reference/plain_collision.h"
 
 #include <algorithm>
+#include <new>
 #include <random>
 
 #include "host/host_routines.h"
@@ -72,19 +73,34 @@ void PlainCollisionTracker::checkCollisions(void* handler, HostObject control, P
     for (SpriteData* s : snapshot) host::TARNUnlockObject(s->HostObject);
 }
 
-std::unique_ptr<OffscreenImage> makeMaskedImage(int32_t width, int32_t height, const OpaqueAt& opaque) {
-    auto image =
-        std::make_unique<OffscreenImage>(static_cast<int16_t>(width), static_cast<int16_t>(height), int16_t{8});
-    auto* mask = new ImageMask(width, height);
-    std::vector<uint8_t> transparent(static_cast<size_t>(std::max(width, 0)));
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) transparent[x] = opaque(x, y) ? 0 : 1;
+namespace {
+
+// Gives a maskless image the mask of opaque(x, y).
+void addMask(OffscreenImage& image, const OpaqueAt& opaque) {
+    auto* mask = new ImageMask(image.width, image.height);
+    std::vector<uint8_t> transparent(static_cast<size_t>(std::max(image.width, 0)));
+    for (int32_t y = 0; y < image.height; ++y) {
+        for (int32_t x = 0; x < image.width; ++x) transparent[x] = opaque(x, y) ? 0 : 1;
         mask->setRow(y, transparent.data());
     }
     mask->finish();
-    image->mask = mask;
-    image->hasMask = true;
+    image.mask = mask;
+    image.hasMask = true;
+}
+
+}  // namespace
+
+std::unique_ptr<OffscreenImage> makeMaskedImage(int32_t width, int32_t height, const OpaqueAt& opaque) {
+    auto image =
+        std::make_unique<OffscreenImage>(static_cast<int16_t>(width), static_cast<int16_t>(height), int16_t{8});
+    addMask(*image, opaque);
     return image;
+}
+
+void remakeMaskedImage(OffscreenImage* image, int32_t width, int32_t height, const OpaqueAt& opaque) {
+    image->~OffscreenImage();
+    new (image) OffscreenImage(static_cast<int16_t>(width), static_cast<int16_t>(height), int16_t{8});
+    addMask(*image, opaque);
 }
 
 std::unique_ptr<OffscreenImage> makeUnmaskedImage(int32_t width, int32_t height) {

@@ -38,6 +38,10 @@ public:
 using OpaqueAt = std::function<bool(int32_t x, int32_t y)>;
 // A width x height image with a mask, opaque where opaque(x, y) holds.
 std::unique_ptr<OffscreenImage> makeMaskedImage(int32_t width, int32_t height, const OpaqueAt& opaque);
+// Destroys the image and makes a width x height one with a mask at the same
+// address, opaque where opaque(x, y) holds: a freed image's place taken by a new
+// one, as an allocator may do.
+void remakeMaskedImage(OffscreenImage* image, int32_t width, int32_t height, const OpaqueAt& opaque);
 // A width x height image without a mask: opaque everywhere.
 std::unique_ptr<OffscreenImage> makeUnmaskedImage(int32_t width, int32_t height);
 // A diameter x diameter image whose opaque pixels form a disc.

@@ -2,13 +2,16 @@
 // own paths: boxes sorted along a line of equal edges, more overlapping pairs than
 // the lists hold, handlers that move sprites into and out of the running turn's
 // box or move so many that the lists are rebuilt, images that change size under
-// the same pointer, and scenes that stand still or change between checks.
+// the same pointer, pictures made anew at a freed one's address, and scenes that
+// stand still or change between checks, a few or most of their sprites, so that
+// lists are kept or made again with their remembered pixel tests.
 #include <cctype>
 #include <random>
 #include <sstream>
 #include <utility>
 
 #include "collision_fixture.h"
+#include "engine/picture_cache.h"
 
 namespace collision_test {
 namespace {
@@ -60,6 +63,20 @@ SpriteData& addSprite(Copy& copy, int32_t x, int32_t y, int32_t group, Offscreen
 OffscreenImage* solidImage(Copy& copy, int32_t width, int32_t height) {
     copy.images.push_back(reference::makeMaskedImage(width, height, [](int32_t, int32_t) { return true; }));
     return copy.images.back().get();
+}
+
+// A size x size picture with a seeded pattern of opaque pixels, one in `in` of them.
+OffscreenImage* patternImage(Copy& copy, int32_t size, uint32_t seed, uint32_t in) {
+    copy.images.push_back(reference::makeMaskedImage(
+        size, size, [=](int32_t x, int32_t y) { return (uint32_t(x) * 2654435761u ^ uint32_t(y) * seed) % in == 0; }));
+    return copy.images.back().get();
+}
+
+// Makes a picture of the copy anew at its address, with another pattern.
+void remakeAt(OffscreenImage* image, int32_t size, uint32_t seed) {
+    reference::remakeMaskedImage(
+        image, size, size, [=](int32_t x, int32_t y) { return (uint32_t(x) * 40503u + uint32_t(y) * seed) % 7 == 0; });
+    noteImageHandOver();
 }
 
 // count sprites of one solid size scattered over a field, groups 1 to 4.
@@ -132,6 +149,7 @@ const BroadCase kCases[] = {
              image->width += 20;  // past the mask: opaque there
          else
              image->height += 12;
+         noteImageHandOver();
      },
      [](Copy& c, int) {
          for (size_t k = 0; k < c.sprites.size(); k += 5) {
@@ -139,6 +157,7 @@ const BroadCase kCases[] = {
              image->width = 16;
              image->height = 16;
          }
+         noteImageHandOver();
      },
      3},
     {"a scene standing still, then changed between checks",
@@ -157,6 +176,7 @@ const BroadCase kCases[] = {
          } else if (done == 3) {  // the shared picture grows in place
              c.sprites[0].CachedImage->width += 30;
          }
+         noteImageHandOver();
      },
      5},
     {"members leave and come back between checks", [](Copy& c) { scatter(c, 200, 500, 24, 15); }, nullptr,
@@ -168,6 +188,58 @@ const BroadCase kCases[] = {
          }
      },
      4},
+    {"a few sprites move between checks while the lists are kept", [](Copy& c) { scatter(c, 400, 900, 24, 17); },
+     [](Copy& c, size_t call, int s1, int) {
+         if (call % 9 == 0) c.sprites[s1].Y += 5;
+     },
+     [](Copy& c, int done) {
+         for (size_t k = static_cast<size_t>(done); k < c.sprites.size(); k += 97) c.sprites[k].X += 13;
+     },
+     6},
+    {"most sprites move between checks, the others keep their remembered tests",
+     [](Copy& c) {
+         std::mt19937 random(18);
+         OffscreenImage* image = patternImage(c, 20, 7, 3);
+         for (int k = 0; k < 300; ++k)
+             addSprite(c, static_cast<int32_t>(random() % 300), static_cast<int32_t>(random() % 300), 1 + k % 4, image);
+     },
+     nullptr,
+     [](Copy& c, int done) {
+         for (SpriteData& s : c.sprites)
+             if ((s.DrawnX + done) % 3 != 0) s.X += (s.DrawnX + done) % 2 ? 2 : -2;
+     },
+     5},
+    {"89 large sprites in one group, standing still, then a few moving",
+     [](Copy& c) {
+         std::mt19937 random(19);
+         OffscreenImage* image = patternImage(c, 128, 11, 5);
+         for (int k = 0; k < 89; ++k)
+             addSprite(c, static_cast<int32_t>(random() % 512), static_cast<int32_t>(random() % 512), -1, image);
+     },
+     [](Copy& c, size_t call, int s1, int s2) {
+         if (call % 50 == 7) c.sprites[s1].X += 3;
+         if (call % 70 == 11) c.sprites[s2].Y -= 2;
+     },
+     [](Copy& c, int done) {
+         if (done >= 2) c.sprites[static_cast<size_t>(done) * 13 % c.sprites.size()].X += 40;
+     },
+     5},
+    {"pictures made anew at a freed one's address during and between checks",
+     [](Copy& c) {
+         std::mt19937 random(20);
+         for (uint32_t k = 0; k < 4; ++k) patternImage(c, 24, 3 + k, 2);
+         for (int k = 0; k < 200; ++k)
+             addSprite(c, static_cast<int32_t>(random() % 400), static_cast<int32_t>(random() % 400), 1 + k % 3,
+                       c.images[static_cast<size_t>(k) % 4].get());
+     },
+     [](Copy& c, size_t call, int, int) {
+         if (call % 23 == 5) remakeAt(c.images[call % 4].get(), 24, static_cast<uint32_t>(call));
+     },
+     [](Copy& c, int done) {
+         if (done % 2 == 1)
+             remakeAt(c.images[static_cast<size_t>(done) % 4].get(), 24, 100u + static_cast<uint32_t>(done));
+     },
+     6},
     {"far, negative and long sprites, moved by 65536",
      [](Copy& c) {
          std::mt19937 random(16);

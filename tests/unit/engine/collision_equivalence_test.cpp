@@ -1,16 +1,38 @@
 // The tracker's check against the plain nested loops on many seeded scenes, with
-// handlers that move, close, re-group and add sprites, change images and run
-// checks of their own: the two must raise exactly the same calls in the same
-// order and leave the same members and references.
+// handlers that move, close, re-group and add sprites, change images, replace a
+// picture by another at the same address and run checks of their own: the two
+// must raise exactly the same calls in the same order and leave the same members
+// and references. The scenes run several checks, some with handlers that do
+// nothing and with nothing or little moving between them, so that the broad
+// phase keeps its lists and remembers pixel tests from check to check; the
+// tracker runs once with its fast paths and once with plain checks forced.
 #include <deque>
+#include <new>
 #include <random>
 #include <sstream>
 #include <tuple>
 
 #include "collision_fixture.h"
+#include "engine/picture_cache.h"
 
 namespace collision_test {
 namespace {
+
+// An image that can be destroyed and made anew at the same address.
+struct ImageSlot {
+    alignas(OffscreenImage) unsigned char bytes[sizeof(OffscreenImage)];
+    OffscreenImage* image() { return std::launder(reinterpret_cast<OffscreenImage*>(bytes)); }
+};
+
+// Makes slot's image anew from a seed: size and pixels, or only the pixels.
+void remakeSlot(ImageSlot& slot, uint32_t seed, bool sameSize) {
+    std::mt19937 r(seed);
+    const int32_t width = sameSize ? slot.image()->width : 4 + static_cast<int32_t>(r() % 60);
+    const int32_t height = sameSize ? slot.image()->height : 4 + static_cast<int32_t>(r() % 40);
+    const uint32_t density = r() % 101;
+    reference::remakeMaskedImage(slot.image(), width, height, [&](int32_t, int32_t) { return r() % 100 < density; });
+    noteImageHandOver();
+}
 
 // One copy of a scene with either tracker behind the same four operations.
 struct World {
@@ -21,6 +43,11 @@ struct World {
     std::vector<std::tuple<int, int, int>> log;  // (depth, s1, s2) by sprite index
     int depth = 0;
     uint32_t seed = 0;
+    bool quiet = false;           // handlers do nothing this check
+    std::deque<ImageSlot> slots;  // images of this copy alone, made anew in place
+    ~World() {
+        for (ImageSlot& slot : slots) slot.image()->~OffscreenImage();
+    }
 };
 World* gWorld = nullptr;
 
@@ -32,13 +59,23 @@ SpriteData& pick(World& w, std::mt19937& r) {
     return w.sprites[r() % w.active];
 }
 
+// One of the shared images or of the copy's own, or none.
+OffscreenImage* anyImage(World& w, std::mt19937& r, const std::vector<OffscreenImage*>& pool) {
+    const uint32_t k = r() % (pool.size() + w.slots.size() + 1);
+    if (k < pool.size()) return pool[k];
+    if (k < pool.size() + w.slots.size()) return w.slots[k - pool.size()].image();
+    return nullptr;
+}
+
 // What a handler does at one call, the same in both worlds for the same call number.
 void act(World& w, const Call& call, const std::vector<OffscreenImage*>& pool) {
+    if (w.quiet) return;
     std::mt19937 r(w.seed * 7919u + static_cast<uint32_t>(w.log.size()));
     SpriteData& s1 = *static_cast<SpriteData*>(call.s1);
     SpriteData& s2 = *static_cast<SpriteData*>(call.s2);
     const auto close = [&w](SpriteData& s) {
         s.CachedImage = nullptr;
+        noteImageHandOver();
         w.remove(&s);
     };
     const int choice = static_cast<int>(r() % 100);
@@ -62,12 +99,15 @@ void act(World& w, const Call& call, const std::vector<OffscreenImage*>& pool) {
         if (w.active < w.sprites.size()) {
             SpriteData& s = w.sprites[w.active++];
             s.CachedImage = pool[r() % pool.size()];
+            noteImageHandOver();
             w.add(&s);
         }
-    } else if (choice < 96) {
-        SpriteData& s = pick(w, r);
-        const uint32_t k = r() % (pool.size() + 1);
-        s.CachedImage = k < pool.size() ? pool[k] : nullptr;
+    } else if (choice < 94) {
+        pick(w, r).CachedImage = anyImage(w, r, pool);
+        noteImageHandOver();
+    } else if (choice < 97) {
+        const uint32_t k = r() % w.slots.size();
+        remakeSlot(w.slots[k], r(), r() % 2 == 0);
     } else if (w.depth == 0) {
         ++w.depth;
         w.check();
@@ -84,7 +124,7 @@ void recordAndAct(HostObject control, HostObject s1, HostObject s2) {
     act(w, call, *gPool);
 }
 
-class CollisionEquivalenceTest : public CollisionFixture {
+class CollisionEquivalenceTest : public CollisionFixture, public ::testing::WithParamInterface<bool> {
 protected:
     // A pool of images around word boundaries, of every density, one without mask, one large.
     void makePool(std::mt19937& r) {
@@ -105,7 +145,8 @@ protected:
             keep(reference::makeMaskedImage(2600, 6, [](int32_t x, int32_t y) { return (x * 7 + y * 3) % 10 < 3; })));
     }
 
-    // The same scene into both worlds: sprites, spares, members in a random order.
+    // The same scene into both worlds: sprites, spares, members in a random order;
+    // some sprites show images of their world's own, made alike in both.
     void buildScene(uint32_t seed, World& fast, World& plain) {
         std::mt19937 r(seed);
         const bool crowd = r() % 10 == 0;
@@ -113,6 +154,7 @@ protected:
         const int32_t fields[] = {64, 200, 1000, 70000};
         const int32_t field = fields[r() % std::size(fields)];
         std::vector<SpriteData> scene(n + 8);
+        std::vector<int> slotOf(scene.size(), -1);
         for (uint32_t k = 0; k < scene.size(); ++k) {
             SpriteData& s = scene[k];
             s.X = static_cast<int32_t>(r() % static_cast<uint32_t>(field)) - field / 4;
@@ -121,30 +163,48 @@ protected:
             const int32_t groups[] = {-2, -1, 0, 1, 1, 2, 2, 3, 3, 3};
             s.Group = k < n ? groups[r() % std::size(groups)] : 1 + static_cast<int32_t>(r() % 3);
             s.CachedImage = r() % 10 == 0 ? nullptr : pool[r() % pool.size()];
+            if (r() % 6 == 0) slotOf[k] = static_cast<int>(r() % 3);
             s.DrawnX = static_cast<int32_t>(k);
         }
         std::vector<uint32_t> order(n);
         for (uint32_t k = 0; k < n; ++k) order[k] = k;
         std::shuffle(order.begin(), order.end(), r);
+        const uint32_t slotSeed = r();
         for (World* w : {&fast, &plain}) {
             w->seed = seed;
             w->active = n;
-            for (const SpriteData& s : scene) {
-                w->sprites.push_back(s);
-                w->sprites.back().HostObject = &w->sprites.back();
+            for (uint32_t k = 0; k < 3; ++k) {
+                ImageSlot& slot = w->slots.emplace_back();
+                new (slot.bytes) OffscreenImage(int16_t{1}, int16_t{1}, int16_t{8});
+                remakeSlot(slot, slotSeed + k, false);
+            }
+            for (uint32_t k = 0; k < scene.size(); ++k) {
+                w->sprites.push_back(scene[k]);
+                SpriteData& s = w->sprites.back();
+                s.HostObject = &s;
+                if (slotOf[k] >= 0) s.CachedImage = w->slots[slotOf[k]].image();
             }
             for (uint32_t k : order) w->add(&w->sprites[k]);
             if (r() % 3 == 0) w->add(&w->sprites[order[0]]);  // a repeated add changes nothing
         }
     }
 
-    // Moves some sprites between checks, the same in both worlds.
-    static void moveSome(World& w, uint32_t seed) {
-        std::mt19937 r(seed);
-        for (uint32_t k = 0; k < w.active; ++k) {
-            if (r() % 3 != 0) continue;
-            w.sprites[k].X += static_cast<int32_t>(r() % 61) - 30;
-            w.sprites[k].Y += static_cast<int32_t>(r() % 61) - 30;
+    // Between checks, the same in both worlds: nothing, a few or a third of the
+    // sprites move, or a picture of their own is made anew at its address.
+    static void changeBetween(World& fast, World& plain, uint32_t seed) {
+        std::mt19937 pickMode(seed);
+        const uint32_t mode = pickMode() % 5;
+        const uint32_t slot = pickMode() % 3, slotSeed = pickMode();
+        for (World* w : {&fast, &plain}) {
+            std::mt19937 r(seed);
+            if (mode == 3) remakeSlot(w->slots[slot], slotSeed, slotSeed % 2 == 0);
+            if (mode == 0 || mode == 3) continue;
+            const uint32_t one = mode == 1 ? 40 : 3;
+            for (uint32_t k = 0; k < w->active; ++k) {
+                if (r() % one != 0) continue;
+                w->sprites[k].X += static_cast<int32_t>(r() % 61) - 30;
+                w->sprites[k].Y += static_cast<int32_t>(r() % 61) - 30;
+            }
         }
     }
 
@@ -164,7 +224,8 @@ std::string describe(const std::vector<std::tuple<int, int, int>>& log, size_t f
     return out.str();
 }
 
-TEST_F(CollisionEquivalenceTest, FastCheckRaisesExactlyThePlainLoopsCalls) {
+TEST_P(CollisionEquivalenceTest, FastCheckRaisesExactlyThePlainLoopsCalls) {
+    tracker->forcePlainChecks(GetParam());
     std::mt19937 poolRandom(2024);
     makePool(poolRandom);
     gPool = &pool;
@@ -183,10 +244,12 @@ TEST_F(CollisionEquivalenceTest, FastCheckRaisesExactlyThePlainLoopsCalls) {
         plain.check = [&] { plainTracker.checkCollisions(reinterpret_cast<void*>(&recordAndAct), surface.Control); };
         buildScene(seed, fast, plain);
 
-        for (int frame = 0; frame < 3; ++frame) {
+        for (int frame = 0; frame < 6; ++frame) {
+            const bool quiet = (seed + static_cast<uint32_t>(frame)) % 3 != 0;
             for (World* w : {&fast, &plain}) {
                 gWorld = w;
                 w->log.clear();
+                w->quiet = quiet;
                 w->check();
             }
             gWorld = nullptr;
@@ -205,15 +268,19 @@ TEST_F(CollisionEquivalenceTest, FastCheckRaisesExactlyThePlainLoopsCalls) {
                 ASSERT_EQ(held(&plain.sprites[k]), held(&fast.sprites[k])) << "seed " << seed << " sprite " << k;
             }
             totalCalls += fast.log.size();
-            moveSome(fast, seed * 31u + frame);
-            moveSome(plain, seed * 31u + frame);
+            changeBetween(fast, plain, seed * 31u + static_cast<uint32_t>(frame));
         }
         for (SpriteData& s : fast.sprites) tracker->removeSprite(&s);
         for (SpriteData& s : plain.sprites) plainTracker.removeSprite(&s);
     }
     gPool = nullptr;
-    EXPECT_GT(totalCalls, kScenes * 3);  // the scenes do collide, often
+    EXPECT_GT(totalCalls, kScenes * 6);  // the scenes do collide, often
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, CollisionEquivalenceTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("PlainForced") : std::string("Fast");
+                         });
 
 }  // namespace
 }  // namespace collision_test

@@ -1,6 +1,7 @@
 // CollisionTracker: membership and references, the group rule, the order of the
 // pairs, and what a handler may do during a check.
 #include "collision_fixture.h"
+#include "engine/picture_cache.h"
 
 namespace collision_test {
 namespace {
@@ -218,6 +219,7 @@ TEST_F(CollisionTrackerTest, ClosingTheSurfaceInTheHandlerEndsTheCheckAndDropsEv
         // As the close hook does: every sprite closed, last first, then the tracker goes.
         for (auto it = all.rbegin(); it != all.rend(); ++it) {
             (*it)->CachedImage = nullptr;
+            noteImageHandOver();
             tracker->removeSprite(*it);
         }
         CollisionTracker::release(tracker);
