@@ -14,6 +14,7 @@
 #include "raster/pixel_format.h"
 
 class ImageMask;
+class OpaqueMoves;
 
 // The side of a background tile, and of the picture a tile is lent through.
 inline constexpr int32_t kTileSize = 64;
@@ -61,6 +62,7 @@ public:
     int32_t stride = 0;                             // bytes per row, a multiple of 4
     bool hasMask = false;                           // made from a picture with a mask requested
     ImageMask* mask = nullptr;                      // owned; null without a mask (or when it could not be made)
+    OpaqueMoves* moves = nullptr;                   // owned; the mask's runs as moves, null without them
 };
 
 // Makes a top-down BI_RGB DIB section (8-bit ones with the 6x6x6 colour cube);
