@@ -85,20 +85,30 @@ CopyScene& sceneFor(const CopyCase& c, int32_t size) {
     scene->keyed = sdlCopyOf(*scene->source);
     scene->rle = sdlCopyOf(*scene->source);
     SDL_SetSurfaceRLE(scene->rle, 1);
-    scene->target = sdlBlank(kBufferWidth, kBufferHeight, scene->destination->depth);
+    // SDL blits into the library's own destination store, so that both write the
+    // same memory and the rows compare the routines, not two buffers' placement.
+    scene->target = sdlViewOf(*scene->destination);
     // The references must do the same work: one copy of each into a cleared
     // buffer must give the library's pixels.
     OffscreenImage& d = *scene->destination;
-    for (SDL_Surface* s : {scene->keyed, scene->rle}) {
+    SDL_Surface* blitted = sdlBlank(d.width, d.height, d.depth);
+    const auto clear = [&d] {
         for (int32_t r = 0; r < d.height; ++r) std::memset(d.row(r), 0, static_cast<size_t>(d.stride));
-        std::memset(scene->target->pixels, 0, static_cast<size_t>(scene->target->pitch) * scene->target->h);
-        scene->raster.maskedCopy(scene->source.get(), 0, 0, size, size, &d, 40, 30);
+    };
+    for (SDL_Surface* s : {scene->keyed, scene->rle}) {
+        clear();
         SDL_Rect from{0, 0, size, size}, to{40, 30, size, size};
         SDL_BlitSurface(s, &from, scene->target, &to);
-        if (!samePixels(scene->target, d, 0, 0, d.width, d.height))
+        for (int32_t r = 0; r < d.height; ++r)
+            std::memcpy(static_cast<uint8_t*>(blitted->pixels) + static_cast<intptr_t>(r) * blitted->pitch, d.row(r),
+                        static_cast<size_t>(d.width) * d.bytesPerPixel());
+        clear();
+        scene->raster.maskedCopy(scene->source.get(), 0, 0, size, size, &d, 40, 30);
+        if (!samePixels(blitted, d, 0, 0, d.width, d.height))
             addNote("warning: SDL " + std::string(s == scene->rle ? "RLE" : "key") +
                     " blit differs from maskedCopy in " + key);
     }
+    SDL_FreeSurface(blitted);
 #endif
     keys.push_back(key);
     scenes.push_back(std::move(scene));

@@ -54,6 +54,13 @@ SDL_Surface* sdlBlank(int32_t width, int32_t height, int32_t depth) {
     return s;
 }
 
+SDL_Surface* sdlViewOf(OffscreenImage& image) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(image.bits, image.width, image.height, image.depth,
+                                                        image.stride, sdlFormatFor(image.depth));
+    if (s != nullptr && image.depth == 8) SDL_SetSurfacePalette(s, libraryPalette());
+    return s;
+}
+
 SDL_Surface* sdlCopyOf(const OffscreenImage& image) {
     SDL_Surface* s = sdlBlank(image.width, image.height, image.depth);
     if (s == nullptr) return nullptr;

@@ -18,6 +18,8 @@ uint32_t sdlFormatFor(int32_t depth);
 SDL_Surface* sdlCopyOf(const OffscreenImage& image);
 // A new surface of width x height in the format of a store of this depth, zero-filled.
 SDL_Surface* sdlBlank(int32_t width, int32_t height, int32_t depth);
+// A surface over the image's own pixel store (not copied; the image must outlive it).
+SDL_Surface* sdlViewOf(OffscreenImage& image);
 // True when the rectangle holds the same colours in the SDL surface and the image
 // (the fourth byte of 32-bit pixels ignored).
 bool samePixels(const SDL_Surface* surface, const OffscreenImage& image, int32_t x, int32_t y, int32_t width,

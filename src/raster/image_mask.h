@@ -8,7 +8,8 @@
 //    (collision tests shift and AND whole words; isTransparent reads one bit);
 //  - optionally, per row, one byte per byte of the image's pixel store, FF where
 //    the pixel is transparent and 0 where it is opaque (maskedCopy blends rows of
-//    many short runs through it instead of copying run by run).
+//    many short runs through it instead of copying run by run, where the image
+//    has no opaque moves for the copy: into another format).
 #pragma once
 
 #include <cstddef>

@@ -3,14 +3,16 @@
 // destination keeps its pixels under the transparent ones. Pixels outside a mask
 // smaller than its image count as opaque.
 //
-// Between two images every row's runs go through the inline run copy of the
-// depth pair, one loop instance per pair; within one image the overlap-safe row
+// Between two images of one format, the whole rows of a masked image go by its
+// opaque moves; otherwise every row's runs go through the inline run copy of the
+// depth pair, one loop instance per pair. Within one image the overlap-safe row
 // routines are used, in an order that reads every source pixel before it is
 // overwritten.
 #include <algorithm>
 #include <array>
 
 #include "raster/image_mask.h"
+#include "raster/opaque_moves.h"
 #include "raster/pixel_format.h"
 #include "raster/pixel_rows.h"
 #include "raster/raster_services.h"
@@ -77,71 +79,109 @@ inline void forOpaqueSpans(const ImageMask& mask, int32_t y, int32_t left, int32
 }
 
 // A copy between two different images with the inline run copy of one depth
-// pair. When the copy spans the whole width of a mask of the image's size, the
-// runs are copied as they are, without search or clamping. Everything the loops
-// read besides the pixels is held in locals: the byte stores could otherwise
-// alias it and force reloads after every run.
+// pair, in the steps below. Everything the loops read besides the pixels is held
+// in locals: the byte stores could otherwise alias it and force reloads after
+// every run.
 template <int From, int To, RowKernel Kernel>
-void copyBetweenImages(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c) {
-    constexpr int32_t sourceBytes = From / 8;
-    constexpr int32_t destinationBytes = To / 8;
+struct PairCopy {
     using Run = pixel_rows::PixelRun<From, To, Kernel>;
-    const intptr_t sourceStride = source.stride;
-    const intptr_t destinationStride = destination.stride;
-    const uint8_t* sourceRow = source.row(c.sy);
-    uint8_t* destinationRow = destination.row(c.dy);
-    const ImageMask* mask = source.mask;
-    if (mask == nullptr) {
-        for (int32_t r = 0; r < c.height; ++r) {
-            Run::copy(sourceRow + static_cast<intptr_t>(c.sx) * sourceBytes,
-                      destinationRow + static_cast<intptr_t>(c.dx) * destinationBytes, c.width);
-            sourceRow += sourceStride;
-            destinationRow += destinationStride;
-        }
-        return;
-    }
-    // Destination bytes of source column x: (x + shift) * destinationBytes.
-    const intptr_t shift = c.dx - c.sx;
-    const ImageMask::RunTable table = mask->runTable();
-    const int32_t maskRows = mask->height();
-    const bool wholeRows = c.sx == 0 && c.width == source.width && mask->width() == source.width;
-    int32_t y = c.sy;
-    const int32_t last = c.sy + c.height;
-    if (Run::kBlends && wholeRows && mask->blendsRows() && mask->keepBytesPerPixel() == sourceBytes &&
-        c.width >= Run::kBlendMinimum) {
-        // Short runs: one blend of each whole row, the same work on every row.
-        const intptr_t keepStride = static_cast<intptr_t>(c.width) * sourceBytes;
-        const intptr_t destinationLeft = static_cast<intptr_t>(c.dx) * destinationBytes;
-        const uint8_t* keepRow = mask->keepBytes(y);
-        for (const int32_t blendEnd = std::min(last, maskRows); y < blendEnd; ++y) {
-            Run::blend(sourceRow, keepRow, destinationRow + destinationLeft, c.width);
-            sourceRow += sourceStride;
-            keepRow += keepStride;
-            destinationRow += destinationStride;
-        }
-    }
-    // Copies the runs of a row as they are.
-    const auto copyRow = [&](int32_t row) {
-        const OpaqueRun* end = table.runs + table.rowStarts[row + 1];
-        for (const OpaqueRun* run = table.runs + table.rowStarts[row]; run != end; ++run) {
-            const intptr_t begin = run->begin;
-            Run::copy(sourceRow + begin * sourceBytes, destinationRow + (begin + shift) * destinationBytes,
-                      run->end - run->begin);
+    static constexpr int32_t kSourceBytes = From / 8;
+    static constexpr int32_t kDestinationBytes = To / 8;
+
+    // The rows [y, last) of a copy: the first row of each image and its step.
+    struct Rows {
+        const uint8_t* source;
+        uint8_t* destination;
+        intptr_t sourceStride, destinationStride;
+        void next() {
+            source += sourceStride;
+            destination += destinationStride;
         }
     };
-    for (; y < last; ++y) {
-        if (wholeRows && y < maskRows) {
-            copyRow(y);
-        } else {
-            forOpaqueSpans(*mask, y, c.sx, c.sx + c.width, false, [&](int32_t from, int32_t to) {
-                Run::copy(sourceRow + static_cast<intptr_t>(from) * sourceBytes,
-                          destinationRow + (from + shift) * destinationBytes, to - from);
+    static Rows rowsFrom(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c, int32_t y) {
+        return Rows{source.row(y), destination.row(c.dy + (y - c.sy)), source.stride, destination.stride};
+    }
+
+    // Every pixel of every row: an image without a mask.
+    static void unmaskedRows(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c) {
+        Rows rows = rowsFrom(source, destination, c, c.sy);
+        for (int32_t r = 0; r < c.height; ++r, rows.next()) {
+            Run::copy(rows.source + static_cast<intptr_t>(c.sx) * kSourceBytes,
+                      rows.destination + static_cast<intptr_t>(c.dx) * kDestinationBytes, c.width);
+        }
+    }
+
+    // Rows [y, end) of the mask's width, each blended whole through its keep
+    // bytes: the same work on every row, for masks of many short runs.
+    static void blendRows(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c, int32_t y,
+                          int32_t end) {
+        Rows rows = rowsFrom(source, destination, c, y);
+        const intptr_t keepStride = static_cast<intptr_t>(c.width) * kSourceBytes;
+        const intptr_t destinationLeft = static_cast<intptr_t>(c.dx) * kDestinationBytes;
+        const uint8_t* keepRow = source.mask->keepBytes(y);
+        for (; y < end; ++y, rows.next(), keepRow += keepStride) {
+            Run::blend(rows.source, keepRow, rows.destination + destinationLeft, c.width);
+        }
+    }
+
+    // Rows [y, end) of the mask's width, their runs copied as they are, without
+    // search or clamping.
+    static void runRows(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c, int32_t y,
+                        int32_t end) {
+        Rows rows = rowsFrom(source, destination, c, y);
+        const intptr_t shift = c.dx - c.sx;  // destination column of source column x: x + shift
+        const ImageMask::RunTable table = source.mask->runTable();
+        for (; y < end; ++y, rows.next()) {
+            const OpaqueRun* last = table.runs + table.rowStarts[y + 1];
+            for (const OpaqueRun* run = table.runs + table.rowStarts[y]; run != last; ++run) {
+                const intptr_t begin = run->begin;
+                Run::copy(rows.source + begin * kSourceBytes, rows.destination + (begin + shift) * kDestinationBytes,
+                          run->end - run->begin);
+            }
+        }
+    }
+
+    // Rows [y, end) of any part: the spans of each row inside the copy's columns.
+    static void clampedRows(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c, int32_t y,
+                            int32_t end) {
+        Rows rows = rowsFrom(source, destination, c, y);
+        const intptr_t shift = c.dx - c.sx;
+        for (; y < end; ++y, rows.next()) {
+            forOpaqueSpans(*source.mask, y, c.sx, c.sx + c.width, false, [&](int32_t from, int32_t to) {
+                Run::copy(rows.source + static_cast<intptr_t>(from) * kSourceBytes,
+                          rows.destination + (from + shift) * kDestinationBytes, to - from);
             });
         }
-        sourceRow += sourceStride;
-        destinationRow += destinationStride;
     }
-}
+
+    // Rows [c.sy, end) of the mask's width: by the image's opaque moves (one
+    // format), by blends (many short runs) or run by run.
+    static void wholeMaskRows(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c,
+                              int32_t end) {
+        const ImageMask& mask = *source.mask;
+        if (From == To && source.moves != nullptr) {
+            copyMoves(Kernel, *source.moves, c.sy, end, source.bits,
+                      destination.row(c.dy) + static_cast<intptr_t>(c.dx) * kDestinationBytes, destination.stride);
+        } else if (Run::kBlends && mask.blendsRows() && mask.keepBytesPerPixel() == kSourceBytes &&
+                   c.width >= Run::kBlendMinimum) {
+            blendRows(source, destination, c, c.sy, end);
+        } else {
+            runRows(source, destination, c, c.sy, end);
+        }
+    }
+
+    // The rows inside the mask, when the copy takes them whole, as wholeMaskRows;
+    // every other row span by span.
+    static void copy(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c) {
+        const ImageMask* mask = source.mask;
+        if (mask == nullptr) return unmaskedRows(source, destination, c);
+        const int32_t last = c.sy + c.height;
+        const bool whole = c.sx == 0 && c.width == source.width && mask->width() == source.width;
+        const int32_t wholeEnd = whole ? std::max(std::min(last, mask->height()), c.sy) : c.sy;
+        if (wholeEnd > c.sy) wholeMaskRows(source, destination, c, wholeEnd);
+        clampedRows(source, destination, c, wholeEnd, last);
+    }
+};
 
 // A copy within one image: moving down, the lower rows go first; moving right
 // along the same rows, the runs go right to left; the row routine itself is
@@ -176,14 +216,14 @@ void nothingBetween(const OffscreenImage&, OffscreenImage&, const ClippedCopy&) 
 // Rows: source format slot 8, 16, 24, 32, null; columns: destination slot likewise.
 template <RowKernel K>
 constexpr BetweenTable kBetweenImages = {{
-    {copyBetweenImages<8, 8, K>, copyBetweenImages<8, 16, K>, copyBetweenImages<8, 24, K>, copyBetweenImages<8, 32, K>,
+    {PairCopy<8, 8, K>::copy, PairCopy<8, 16, K>::copy, PairCopy<8, 24, K>::copy, PairCopy<8, 32, K>::copy,
      nothingBetween},
-    {copyBetweenImages<16, 8, K>, copyBetweenImages<16, 16, K>, copyBetweenImages<16, 24, K>,
-     copyBetweenImages<16, 32, K>, nothingBetween},
-    {copyBetweenImages<24, 8, K>, copyBetweenImages<24, 16, K>, copyBetweenImages<24, 24, K>,
-     copyBetweenImages<24, 32, K>, nothingBetween},
-    {copyBetweenImages<32, 8, K>, copyBetweenImages<32, 16, K>, copyBetweenImages<32, 24, K>,
-     copyBetweenImages<32, 32, K>, nothingBetween},
+    {PairCopy<16, 8, K>::copy, PairCopy<16, 16, K>::copy, PairCopy<16, 24, K>::copy, PairCopy<16, 32, K>::copy,
+     nothingBetween},
+    {PairCopy<24, 8, K>::copy, PairCopy<24, 16, K>::copy, PairCopy<24, 24, K>::copy, PairCopy<24, 32, K>::copy,
+     nothingBetween},
+    {PairCopy<32, 8, K>::copy, PairCopy<32, 16, K>::copy, PairCopy<32, 24, K>::copy, PairCopy<32, 32, K>::copy,
+     nothingBetween},
     {nothingBetween, nothingBetween, nothingBetween, nothingBetween, nothingBetween},
 }};
 
@@ -191,6 +231,7 @@ constexpr BetweenTable kBetweenImages = {{
 const BetweenTable& betweenImagesTable() {
     switch (pixel_rows::activeKernel) {
 #if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS)
+        case RowKernel::avx: return kBetweenImages<RowKernel::avx>;
         case RowKernel::ssse3: return kBetweenImages<RowKernel::ssse3>;
         case RowKernel::sse2: return kBetweenImages<RowKernel::sse2>;
 #endif

@@ -12,6 +12,7 @@
 #include "host/host_routines.h"
 #include "raster/colour_table.h"
 #include "raster/image_mask.h"
+#include "raster/opaque_moves.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ OffscreenImage::OffscreenImage(HostObject picture, int16_t depth, bool withMask)
     clearFourthBytes(*this);
 
     if (withMask) mask = maskFromStore(*this);
+    if (mask != nullptr) moves = opaqueMovesOf(*mask, bytesPerPixel(), stride);
     if (locked) host::unlockPictureDescription(picture);
 }
 
@@ -131,6 +133,7 @@ OffscreenImage::OffscreenImage(int16_t width, int16_t height, int16_t depth) noe
 OffscreenImage::~OffscreenImage() {
     if (pixelStore != nullptr) DeleteObject(pixelStore);
     delete mask;
+    delete moves;
 }
 
 // Moves the pixels by (dx, dy) with whole-row moves, in an order that reads every

@@ -14,6 +14,7 @@
 #include "raster/pixel_format.h"
 
 class ImageMask;
+class OpaqueMoves;
 
 // A number never handed out before in this process (the library runs on one thread).
 inline uint64_t newImageSerial() {
@@ -67,6 +68,7 @@ public:
     int32_t stride = 0;                             // bytes per row, a multiple of 4
     bool hasMask = false;                           // made from a picture with a mask requested
     ImageMask* mask = nullptr;                      // owned; null without a mask (or when it could not be made)
+    OpaqueMoves* moves = nullptr;                   // owned; the mask's runs as moves, null without them
     // Tells this image from any other, one made later at the same address included:
     // what is remembered of an image's pixels is kept by it.
     const uint64_t serial = newImageSerial();

@@ -53,6 +53,7 @@ constexpr std::array<PixelFormat, kFormatSlots> kFormats = {{
 
 // The best kernel of this build on this processor.
 RowKernel bestKernel() {
+    if (rowKernelAvailable(RowKernel::avx)) return RowKernel::avx;
     if (rowKernelAvailable(RowKernel::ssse3)) return RowKernel::ssse3;
     if (rowKernelAvailable(RowKernel::sse2)) return RowKernel::sse2;
     return RowKernel::portable;
@@ -75,6 +76,9 @@ bool rowKernelAvailable(RowKernel kernel) {
             __builtin_cpu_init();  // may run before the library's own start-up code
             return __builtin_cpu_supports("sse2") != 0;
         case RowKernel::ssse3: __builtin_cpu_init(); return __builtin_cpu_supports("ssse3") != 0;
+        case RowKernel::avx:
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx") != 0 && __builtin_cpu_supports("ssse3") != 0;
 #endif
         default: return false;
     }

@@ -15,7 +15,8 @@
 //    and the destination's where they are FF.
 //
 // The 32-to-24 packing has three kernels giving the same bytes: portable word
-// arithmetic, SSE2 shifts and masks, and SSSE3 byte shuffles (PSHUFB). Each
+// arithmetic, SSE2 shifts and masks, and SSSE3 byte shuffles (PSHUFB), which
+// the AVX kernel uses too. Each
 // supplies only its way of packing eight pixels (Pack32To24Eights below); the
 // loops over a run are written once, here, and the vector kernels' instances
 // are compiled for their instruction sets in pixel_rows_vector.cpp. In the
@@ -40,8 +41,9 @@
 #endif
 
 // The ways of packing 32-bit pixels into 24-bit ones (and, with kOwnRunCopy, of
-// moving same-format runs).
-enum class RowKernel { portable, sse2, ssse3 };
+// moving same-format runs), and of moving an image's opaque moves
+// (opaque_moves.h): avx packs as ssse3 and moves 32 bytes at a time.
+enum class RowKernel { portable, sse2, ssse3, avx };
 
 // True when the build and the processor can run the kernel.
 bool rowKernelAvailable(RowKernel kernel);
@@ -187,23 +189,23 @@ inline void pack4To24(const uint8_t* source, uint8_t* destination) {
     store32(destination + 8, ((p2 >> 16) & 0xFFu) | (p3 << 8));
 }
 
-// The portable way of packing eight pixels: six 32-bit words.
+// The portable way of packing eight pixels into six 32-bit words. Every kernel's
+// way works in place (a Packed filled by pack, blended into by blend, written by
+// store), so that no vector value crosses a call between code of different
+// instruction sets when nothing is inlined.
 struct PortableEights {
     using Packed = std::array<uint32_t, 6>;
     // Eight 32-bit values packed into twenty-four bytes of 24-bit ones.
-    static Packed pack(const uint8_t* source) {
+    static void pack(Packed& out, const uint8_t* source) {
         uint8_t bytes[24];
         pack4To24(source, bytes);
         pack4To24(source + 16, bytes + 12);
-        Packed v;
-        std::memcpy(v.data(), bytes, sizeof bytes);
-        return v;
+        std::memcpy(out.data(), bytes, sizeof bytes);
     }
     // The destination's bytes where keep is FF, the source's where it is 0.
-    static Packed blend(const Packed& source, const Packed& keep, const uint8_t* destination) {
-        Packed v;
-        for (size_t w = 0; w < v.size(); ++w) v[w] = (load32(destination + 4 * w) & keep[w]) | (source[w] & ~keep[w]);
-        return v;
+    static void blend(Packed& source, const Packed& keep, const uint8_t* destination) {
+        for (size_t w = 0; w < source.size(); ++w)
+            source[w] = (load32(destination + 4 * w) & keep[w]) | (source[w] & ~keep[w]);
     }
     // Writes twenty-four bytes.
     static void store(uint8_t* destination, const Packed& v) { std::memcpy(destination, v.data(), 24); }
@@ -212,14 +214,21 @@ struct PortableEights {
 // 32 to 24 bits with one kernel's way of packing eight pixels (Eights: Packed,
 // pack, blend, store, as PortableEights): eight pixels a step, the last step of
 // eight ending at the run's end (it rewrites up to seven pixels with the same
-// values); runs of four to seven pixels by two words-wise steps of four with the
+// values); runs of four to seven pixels by two word-wise steps of four with the
 // same overlap, shorter ones pixel by pixel.
 template <class Eights>
 inline void pack32To24(const uint8_t* source, uint8_t* destination, int32_t count) {
     if (count >= 8) {
+        typename Eights::Packed v;
         int32_t i = 0;
-        for (; i + 8 <= count; i += 8) Eights::store(destination + 3 * i, Eights::pack(source + 4 * i));
-        if (i < count) Eights::store(destination + 3 * (count - 8), Eights::pack(source + 4 * (count - 8)));
+        for (; i + 8 <= count; i += 8) {
+            Eights::pack(v, source + 4 * i);
+            Eights::store(destination + 3 * i, v);
+        }
+        if (i < count) {
+            Eights::pack(v, source + 4 * (count - 8));
+            Eights::store(destination + 3 * (count - 8), v);
+        }
     } else if (count >= 4) {
         pack4To24(source, destination);
         if (count > 4) pack4To24(source + 4 * (count - 4), destination + 3 * (count - 4));
@@ -233,12 +242,19 @@ inline void pack32To24(const uint8_t* source, uint8_t* destination, int32_t coun
 // as it was, as blendBytes does.
 template <class Eights>
 inline void blend32To24(const uint8_t* source, const uint8_t* keep, uint8_t* destination, int32_t count) {
-    const auto blended = [&](int32_t i) {
-        return Eights::blend(Eights::pack(source + 4 * i), Eights::pack(keep + 4 * i), destination + 3 * i);
+    typename Eights::Packed keepBits;
+    const auto blended = [&](typename Eights::Packed& out, int32_t i) {
+        Eights::pack(out, source + 4 * i);
+        Eights::pack(keepBits, keep + 4 * i);
+        Eights::blend(out, keepBits, destination + 3 * i);
     };
     const int32_t last = count - 8;
-    const typename Eights::Packed tail = blended(last);
-    for (int32_t i = 0; i < last; i += 8) Eights::store(destination + 3 * i, blended(i));
+    typename Eights::Packed tail, v;
+    blended(tail, last);
+    for (int32_t i = 0; i < last; i += 8) {
+        blended(v, i);
+        Eights::store(destination + 3 * i, v);
+    }
     Eights::store(destination + 3 * last, tail);
 }
 
@@ -284,14 +300,14 @@ struct PixelRun<32, 24, Kernel> {
     static void blend(const uint8_t* source, const uint8_t* keep, uint8_t* destination, int32_t count) {
 #if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS)
         if constexpr (Kernel == RowKernel::sse2) return blend32To24Sse2(source, keep, destination, count);
-        if constexpr (Kernel == RowKernel::ssse3) return blend32To24Ssse3(source, keep, destination, count);
+        if constexpr (Kernel >= RowKernel::ssse3) return blend32To24Ssse3(source, keep, destination, count);
 #endif
         blend32To24<PortableEights>(source, keep, destination, count);
     }
     static void copy(const uint8_t* source, uint8_t* destination, int32_t count) {
 #if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS)
         if constexpr (Kernel == RowKernel::sse2) return pack32To24Sse2(source, destination, count);
-        if constexpr (Kernel == RowKernel::ssse3) return pack32To24Ssse3(source, destination, count);
+        if constexpr (Kernel >= RowKernel::ssse3) return pack32To24Ssse3(source, destination, count);
 #endif
         pack32To24<PortableEights>(source, destination, count);
     }

@@ -38,18 +38,17 @@ struct Sse2Eights {
         const __m128i pairs = _mm_or_si128(even, _mm_srli_epi64(odd, 8));
         return _mm_or_si128(_mm_move_epi64(pairs), _mm_slli_si128(_mm_srli_si128(pairs, 8), 6));
     }
-    __attribute__((target("sse2"))) static Packed pack(const uint8_t* source) {
+    __attribute__((target("sse2"))) static void pack(Packed& out, const uint8_t* source) {
         const __m128i low = pack4(load16(source));
         const __m128i high = pack4(load16(source + 16));
-        return Packed{_mm_or_si128(low, _mm_slli_si128(high, 12)), _mm_srli_si128(high, 4)};
+        out = Packed{_mm_or_si128(low, _mm_slli_si128(high, 12)), _mm_srli_si128(high, 4)};
     }
     // The destination's bytes where keep is FF, the source's where it is 0.
-    __attribute__((target("sse2"))) static Packed blend(const Packed& source, const Packed& keep,
-                                                        const uint8_t* destination) {
+    __attribute__((target("sse2"))) static void blend(Packed& source, const Packed& keep, const uint8_t* destination) {
         const __m128i low = load16(destination);
         const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(destination + 16));
-        return Packed{_mm_or_si128(_mm_and_si128(low, keep.low), _mm_andnot_si128(keep.low, source.low)),
-                      _mm_or_si128(_mm_and_si128(high, keep.high), _mm_andnot_si128(keep.high, source.high))};
+        source = Packed{_mm_or_si128(_mm_and_si128(low, keep.low), _mm_andnot_si128(keep.low, source.low)),
+                        _mm_or_si128(_mm_and_si128(high, keep.high), _mm_andnot_si128(keep.high, source.high))};
     }
     __attribute__((target("sse2"))) static void store(uint8_t* destination, const Packed& v) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), v.low);
@@ -61,12 +60,12 @@ constexpr int8_t Z = -1;  // a shuffle index that yields 0
 
 // Eight pixels packed with SSSE3 byte shuffles; blends and stores as SSE2.
 struct Ssse3Eights : Sse2Eights {
-    __attribute__((target("ssse3"))) static Packed pack(const uint8_t* source) {
+    __attribute__((target("ssse3"))) static void pack(Packed& out, const uint8_t* source) {
         const __m128i a = load16(source), b = load16(source + 16);
         const __m128i aPacked = _mm_shuffle_epi8(a, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, Z, Z, Z, Z));
         const __m128i bHead = _mm_shuffle_epi8(b, _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, 0, 1, 2, 4));
         const __m128i bTail = _mm_shuffle_epi8(b, _mm_setr_epi8(5, 6, 8, 9, 10, 12, 13, 14, Z, Z, Z, Z, Z, Z, Z, Z));
-        return Packed{_mm_or_si128(aPacked, bHead), bTail};
+        out = Packed{_mm_or_si128(aPacked, bHead), bTail};
     }
 };
 

@@ -3,6 +3,8 @@
 // within one image; and a seeded randomized comparison with the plain twin.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -218,62 +220,116 @@ TEST_F(MaskedCopyTest, CopiesWithinOneImageReadTheSourceFirst) {
     }
 }
 
-// Seeded random copies across word-boundary widths, positions partly outside and
-// every pair of depths: the run-based copy gives exactly the plain twin's pixels.
-// Half the pictures are scattered white pixels (rows that are blended), half
-// long opaque runs between short white gaps (rows copied run by run); half the
-// copies take the whole picture, which goes through the unclipped row loops.
+// Where a copy lands on its destination: inside it, over one side or corner, or
+// over two opposite sides (a destination narrower or lower than the copy).
+enum class Placement { inside, left, right, top, bottom, topLeft, bottomRight, leftAndRight, topAndBottom, count };
+
+constexpr int32_t kPlacements = static_cast<int32_t>(Placement::count);
+
+const char* nameOf(Placement placement) {
+    static const char* const names[] = {"inside",       "left",          "right",          "top",           "bottom",
+                                        "top and left", "bottom, right", "left and right", "top and bottom"};
+    return names[static_cast<int32_t>(placement)];
+}
+
+// One axis of a placement: the destination's size and the copy's position on it
+// for a copy of n pixels, over the low side, the high side, both or neither.
+void placeAxis(bool low, bool high, int32_t n, const std::function<int32_t(int32_t)>& pick, int32_t& size,
+               int32_t& at) {
+    if (low && high) {
+        size = std::max(1, n - 2 - pick(4));
+        at = -1 - pick(std::max(1, n - size - 1));
+        return;
+    }
+    size = n + 1 + pick(12);
+    if (low) {
+        at = -1 - pick(n);
+    } else if (high) {
+        at = size - n + 1 + pick(n);
+    } else {
+        at = pick(size - n + 1);
+    }
+}
+
+// A seeded masked (or not) source of width x height at depth `from`: scattered
+// white pixels or long opaque runs between short white gaps, and at 32 bits a
+// fourth byte that is not 0 in every pixel.
+std::unique_ptr<OffscreenImage> randomSource(RasterServices& services, int32_t number, int32_t width, int32_t height,
+                                             int32_t from, bool masked, bool longRuns,
+                                             const std::function<int32_t(int32_t)>& pick) {
+    const uint32_t share = 1 + static_cast<uint32_t>(pick(4));
+    PixelPattern colours(static_cast<uint32_t>(number), from, longRuns ? 0 : share);
+    int32_t runLeft = 0;
+    bool white = false;
+    const auto pattern = [&](int32_t, int32_t) {
+        if (!longRuns) return colours.next();
+        if (runLeft-- == 0) {
+            white = !white;
+            runLeft = white ? pick(3) : pick(80);
+        }
+        return white ? whiteOf(from) : colours.next();
+    };
+    HostObject picture = filledPicture(width, height, from, pattern);
+    std::unique_ptr<OffscreenImage> source(services.imageFromPicture(picture, static_cast<int16_t>(from), masked));
+    if (from == 32) {
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) source->row(y)[4 * x + 3] = static_cast<uint8_t>(1 + pick(255));
+    }
+    return source;
+}
+
+// Seeded copies against the plain twin, for every width around the word
+// boundaries, every pair of depths and every placement (each combination once
+// in each sweep of 1440 cases), 32-bit pixels with a fourth byte that is not 0
+// on both sides. Most copies take the whole picture (the rows that go by the
+// opaque moves), some whole rows of a part of it, the rest any rectangle.
 void randomCopiesMatchThePlainTwin(RasterServices& services) {
     const int32_t widths[] = {1, 7, 8, 9, 31, 32, 33, 63, 64, 65};
     const int32_t depths[] = {8, 16, 24, 32};
     std::mt19937 random(20240611);
-    const auto pick = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
-    for (int32_t number = 0; number < 1200; ++number) {
-        const int32_t width = widths[pick(10)];
-        const int32_t height = 1 + pick(20);
-        const int32_t from = depths[pick(4)];
-        const int32_t to = depths[pick(4)];
-        const bool masked = pick(4) != 0;
-        const bool longRuns = pick(2) == 0;
-        const uint32_t share = 1 + static_cast<uint32_t>(pick(4));
-        PixelPattern colours(static_cast<uint32_t>(number), from, longRuns ? 0 : share);
-        int32_t runLeft = 0;
-        bool white = false;
-        const auto pattern = [&](int32_t, int32_t) {
-            if (!longRuns) return colours.next();
-            if (runLeft-- == 0) {
-                white = !white;
-                runLeft = white ? pick(3) : pick(80);
-            }
-            return white ? whiteOf(from) : colours.next();
-        };
-        HostObject picture = filledPicture(width, height, from, pattern);
-        std::unique_ptr<OffscreenImage> source(services.imageFromPicture(picture, static_cast<int16_t>(from), masked));
-        const int32_t destinationWidth = widths[pick(10)] + pick(8);
-        const int32_t destinationHeight = 1 + pick(24);
-        auto fast = filledImage(destinationWidth, destinationHeight, to,
-                                PixelPattern(static_cast<uint32_t>(number) + 1000, to, 0));
+    const std::function<int32_t(int32_t)> pick = [&](int32_t n) {
+        return static_cast<int32_t>(random() % static_cast<uint32_t>(n));
+    };
+    for (int32_t number = 0; number < 1440; ++number) {
+        const int32_t width = widths[number % 10], height = 1 + pick(20);
+        const int32_t from = depths[number / 10 % 4], to = depths[number / 40 % 4];
+        const auto placement = static_cast<Placement>(number / 160 % kPlacements);
+        const bool masked = pick(4) != 0, longRuns = pick(2) == 0;
+        auto source = randomSource(services, number, width, height, from, masked, longRuns, pick);
+
+        const int32_t kind = pick(4);  // 0, 1: the whole picture; 2: whole rows of a part; 3: any rectangle
+        const int32_t sy = kind < 2 ? 0 : pick(height + 4) - (kind == 3 ? 2 : 0);
+        const int32_t h = kind < 2 ? height : 1 + pick(height);
+        const int32_t sx = kind < 3 ? 0 : pick(width + 8) - 4;
+        const int32_t w = kind < 3 ? width : pick(width + 10);
+        const auto is = [placement](Placement a, Placement b) { return placement == a || placement == b; };
+        const bool across = placement == Placement::leftAndRight, down = placement == Placement::topAndBottom;
+        int32_t destinationWidth, destinationHeight, dx, dy;
+        placeAxis(across || is(Placement::left, Placement::topLeft),
+                  across || is(Placement::right, Placement::bottomRight), std::max(w, 1), pick, destinationWidth, dx);
+        placeAxis(down || is(Placement::top, Placement::topLeft), down || is(Placement::bottom, Placement::bottomRight),
+                  std::max(h, 1), pick, destinationHeight, dy);
+
+        PixelPattern background(static_cast<uint32_t>(number) + 1000, to, 0);
+        auto fast = filledImage(destinationWidth, destinationHeight, to, [&](int32_t, int32_t) {
+            return background.next() | (to == 32 ? (1 + static_cast<uint32_t>(pick(255))) << 24 : 0);
+        });
         auto plain = filledImage(destinationWidth, destinationHeight, to,
                                  [&](int32_t x, int32_t y) { return storedAt(*fast, x, y); });
-        const bool whole = pick(2) == 0;
-        const int32_t sx = whole ? 0 : pick(width + 8) - 4, sy = whole ? 0 : pick(height + 4) - 2;
-        const int32_t w = whole ? width : pick(width + 10), h = whole ? height : pick(height + 6);
-        const int32_t dx = pick(destinationWidth + 20) - 10, dy = pick(destinationHeight + 10) - 5;
-
         services.maskedCopy(source.get(), sx, sy, w, h, fast.get(), dx, dy);
         reference::plainMaskedCopy(source.get(), sx, sy, w, h, plain.get(), dx, dy);
-        const std::string difference = firstDifference(*fast, *plain);
-        ASSERT_EQ(difference, "") << "case " << number << ": " << width << "x" << height << "@" << from << " into "
-                                  << destinationWidth << "x" << destinationHeight << "@" << to
-                                  << (masked ? " masked" : "") << (longRuns ? " long runs" : "") << ", from " << sx
-                                  << ", " << sy << " " << w << "x" << h << " to " << dx << ", " << dy;
+        ASSERT_EQ(firstDifference(*fast, *plain), "")
+            << "case " << number << ": " << width << "x" << height << "@" << from << " into " << destinationWidth << "x"
+            << destinationHeight << "@" << to << " (" << nameOf(placement) << ")" << (masked ? " masked" : "")
+            << (longRuns ? " long runs" : "") << ", from " << sx << ", " << sy << " " << w << "x" << h << " to " << dx
+            << ", " << dy;
     }
 }
 
-// The same copies with each 32-to-24 kernel this build and processor can run.
+// The same copies with each kernel this build and processor can run.
 TEST_F(MaskedCopyTest, RandomCopiesMatchThePlainTwin) {
     const RowKernel chosen = rowKernel();
-    for (const RowKernel kernel : {RowKernel::portable, RowKernel::sse2, RowKernel::ssse3}) {
+    for (const RowKernel kernel : {RowKernel::portable, RowKernel::sse2, RowKernel::ssse3, RowKernel::avx}) {
         if (!setRowKernel(kernel)) continue;
         SCOPED_TRACE(::testing::Message() << "kernel " << static_cast<int>(kernel));
         randomCopiesMatchThePlainTwin(services);

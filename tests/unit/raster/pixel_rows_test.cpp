@@ -149,7 +149,7 @@ void checkKernel() {
 TEST(PixelRunsTest, EveryKernelGivesThePlainConversion) {
     const RowKernel chosen = rowKernel();
     EXPECT_TRUE(rowKernelAvailable(RowKernel::portable));
-    for (const RowKernel kernel : {RowKernel::portable, RowKernel::sse2, RowKernel::ssse3}) {
+    for (const RowKernel kernel : {RowKernel::portable, RowKernel::sse2, RowKernel::ssse3, RowKernel::avx}) {
         if (!setRowKernel(kernel)) {
             EXPECT_NE(rowKernel(), kernel);
             continue;
@@ -158,6 +158,7 @@ TEST(PixelRunsTest, EveryKernelGivesThePlainConversion) {
             case RowKernel::portable: checkKernel<RowKernel::portable>(); break;
             case RowKernel::sse2: checkKernel<RowKernel::sse2>(); break;
             case RowKernel::ssse3: checkKernel<RowKernel::ssse3>(); break;
+            case RowKernel::avx: checkKernel<RowKernel::avx>(); break;
         }
     }
     ASSERT_TRUE(setRowKernel(chosen));
