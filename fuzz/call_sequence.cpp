@@ -177,6 +177,9 @@ constexpr int64_t kStepPixels = int64_t{1} << 25;
 constexpr int64_t kStepEvents = 256;
 // Full renders of one input, and the largest buffers a full-render twin is made for.
 constexpr int kMaxFullRenders = 200;
+// The copies of ScreenBuffers that wait for the twin's frames (see presenting):
+// beyond this many bytes only their checksums are kept.
+constexpr size_t kMaxWaitingCopyBytes = size_t{64} << 20;
 constexpr int64_t kMaxFullRenderPixels = int64_t{1} << 20;
 
 // The buffers a control of this requested size would get stay small enough.
@@ -363,13 +366,21 @@ public:
         const size_t i = top.control;
         const bool frame = top.call == Call::Update || top.call == Call::Run;
         if (frame) regain();
-        if (frame && deferring()) {
+        if (frame && deferring() && controls_[i].screenChanged) {
             // The twin composes this frame when it reaches the same PaintTile
-            // event: the control's ScreenBuffer as it is now goes with the step.
+            // event: the control's ScreenBuffer as it is now goes with the step,
+            // or its checksum once the copies waiting take too much memory.
+            controls_[i].screenChanged = false;
             const SurfaceData* d = surfaceData(object);
-            auto screen = std::make_shared<const ImageCopy>(copyOf(d->ScreenBuffer));
+            const OffscreenImage* buffer = d->ScreenBuffer;
+            const size_t bytes =
+                buffer == nullptr ? 0 : size_t{1} * buffer->width * buffer->height * buffer->bytesPerPixel();
+            const bool withPixels = waitingCopyBytes_ + bytes <= kMaxWaitingCopyBytes;
+            if (withPixels) waitingCopyBytes_ += bytes;
+            auto screen = std::make_shared<const ImageCopy>(copyOf(buffer, withPixels));
             const int32_t viewX = d->ScrollX, viewY = d->ScrollY;
-            mirror([this, i, screen, viewX, viewY] {
+            mirror([this, i, screen, viewX, viewY, bytes, withPixels] {
+                if (withPixels) waitingCopyBytes_ -= bytes;
                 HostObject t = twin(i, kPlain);
                 if (t == nullptr) return;
                 composeFrame(surfaceData(t));
@@ -1625,6 +1636,7 @@ private:
     bool fullRenderPromise_ = true;  // the rules still promise the screen equals a fresh render
     int comparisons_ = 0;
     int fullRenders_ = 0;
+    size_t waitingCopyBytes_ = 0;  // of the ScreenBuffer copies in waiting steps
     uint32_t ticks_ = 0;
     uint32_t tickStep_ = 17;
     std::vector<Control> controls_;

@@ -71,9 +71,20 @@ std::optional<Difference> rowsDifference(const Rows& first, const Rows& second) 
     return std::nullopt;
 }
 
+// FNV-1a over the pixels of every row.
+uint64_t checksumOf(const Rows& image) {
+    uint64_t sum = 0xCBF29CE484222325u;
+    const auto rowBytes = static_cast<size_t>(image.width) * static_cast<size_t>(image.depth / 8);
+    for (int32_t y = 0; y < image.height; ++y) {
+        const uint8_t* row = image.row(y);
+        for (size_t i = 0; i < rowBytes; ++i) sum = (sum ^ row[i]) * 0x100000001B3u;
+    }
+    return sum;
+}
+
 }  // namespace
 
-ImageCopy copyOf(const OffscreenImage* image) {
+ImageCopy copyOf(const OffscreenImage* image, bool withPixels) {
     ImageCopy copy;
     if (image == nullptr) return copy;
     copy.exists = true;
@@ -82,6 +93,10 @@ ImageCopy copyOf(const OffscreenImage* image) {
     copy.height = image->height;
     copy.depth = image->depth;
     if (!copy.hasPixels || image->width <= 0) return copy;
+    if (!withPixels) {
+        copy.checksum = checksumOf(rowsOf(image));
+        return copy;
+    }
     const auto rowBytes = static_cast<size_t>(image->width) * static_cast<size_t>(image->bytesPerPixel());
     copy.bytes.resize(rowBytes * static_cast<size_t>(std::max(image->height, 0)));
     for (int32_t y = 0; y < image->height; ++y)
@@ -94,8 +109,21 @@ std::optional<Difference> imageDifference(const OffscreenImage* first, const Off
 }
 
 std::optional<Difference> imageDifference(const ImageCopy& first, const OffscreenImage* second) {
-    const Rows rows{first.exists, first.hasPixels, first.width, first.height, first.depth, first.bytes.data(), nullptr};
-    return rowsDifference(rows, rowsOf(second));
+    const bool summed = first.hasPixels && first.width > 0 && first.bytes.empty();
+    const Rows rows{first.exists, first.hasPixels, first.width,
+                    first.height, first.depth,     summed ? nullptr : first.bytes.data(),
+                    nullptr};
+    if (!summed) return rowsDifference(rows, rowsOf(second));
+    const Rows now = rowsOf(second);
+    const bool sameShape = now.exists && now.width == first.width && now.height == first.height &&
+                           now.depth == first.depth && now.hasPixels;
+    if (!sameShape) return Difference{-1, -1, shapeOf(rows), shapeOf(now)};
+    const uint64_t sum = checksumOf(now);
+    if (sum == first.checksum) return std::nullopt;
+    char a[48], b[48];
+    std::snprintf(a, sizeof a, "pixels of checksum %016llX", static_cast<unsigned long long>(first.checksum));
+    std::snprintf(b, sizeof b, "pixels of checksum %016llX", static_cast<unsigned long long>(sum));
+    return Difference{-1, -1, a, b};
 }
 
 std::optional<Difference> windowDifference(const standin::Window& first, const standin::Window& second) {

@@ -25,18 +25,21 @@ struct Difference {
     std::string second;
 };
 
-// An image's size, depth and pixels as they were when taken (rows without their padding).
+// An image's size, depth and pixels as they were when taken (rows without
+// their padding), or only a checksum of the pixels.
 struct ImageCopy {
     bool exists = false;
     bool hasPixels = false;
     int32_t width = 0, height = 0, depth = 0;
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes;  // empty when only the checksum is kept
+    uint64_t checksum = 0;
 };
-ImageCopy copyOf(const OffscreenImage* image);
+ImageCopy copyOf(const OffscreenImage* image, bool withPixels);
 
 // Images (either may be null): none when they have the same size, depth and pixels.
 std::optional<Difference> imageDifference(const OffscreenImage* first, const OffscreenImage* second);
-// The same between an image as it was and one as it is.
+// The same between an image as it was and one as it is; where only a checksum
+// was kept, a difference of the pixels has no place (x and y -1).
 std::optional<Difference> imageDifference(const ImageCopy& first, const OffscreenImage* second);
 
 // Windows of the same size: none when every pixel is equal.
