@@ -393,14 +393,18 @@ inline void CollisionBroadPhase::refresh(uint32_t k) {
     if (position != kept_.position[k] || size != kept_.size[k]) noteChange(k, position, size);
 }
 
-uint32_t CollisionBroadPhase::skipUnchanged(uint32_t lo, uint32_t hi) const {
+inline uint32_t CollisionBroadPhase::skipUnchanged(uint32_t lo, uint32_t hi) const {
+    if (imagesMoved_) return skipUnchangedBoxes(lo, hi);
+    // No image changed hands since the copies were read: the positions tell.
     void* const* entries = entries_;
     const uint64_t* position = kept_.position.data();
-    if (!imagesMoved_) {
-        // No image changed hands since the copies were read: the positions tell.
-        while (hi > lo && positionOf(snapshotSprite(entries, hi - 1)) == position[hi - 1]) --hi;
-        return hi;
-    }
+    while (hi > lo && positionOf(snapshotSprite(entries, hi - 1)) == position[hi - 1]) --hi;
+    return hi;
+}
+
+uint32_t CollisionBroadPhase::skipUnchangedBoxes(uint32_t lo, uint32_t hi) const {
+    void* const* entries = entries_;
+    const uint64_t* position = kept_.position.data();
     const uint64_t* size = kept_.size.data();
     while (hi > lo) {
         const uint32_t k = hi - 1;
@@ -472,6 +476,7 @@ bool CollisionBroadPhase::next(uint32_t* j) noexcept {
         if (!found) continue;
         const bool listed = !t.boxTest && t.cursor != t.end && t.cursor->lower == k;
         t.slot = listed ? static_cast<uint32_t>(t.cursor - pairs_.listed.data()) : kNoSlot;
+        if (listed) ++t.cursor;  // past k, which comes no more
         t.knownToCollide = false;
         if (t.slot != kNoSlot && resultStands(pairs_.listed[t.slot].result, k)) {
             if ((pairs_.listed[t.slot].result & 1) == 0) continue;  // remembered apart: nothing to raise

@@ -163,6 +163,8 @@ private:
     // The highest entry at or above lo, below hi, whose position (or, once images
     // changed hands, whose box) reads otherwise than its copy, plus one; lo when none.
     uint32_t skipUnchanged(uint32_t lo, uint32_t hi) const;
+    // The same once images changed hands: position and size compared.
+    uint32_t skipUnchangedBoxes(uint32_t lo, uint32_t hi) const;
     // The slow part of refresh: entry k reads otherwise; the copy takes what it
     // reads, the entry is marked changed and a tick counted.
     void noteChange(uint32_t k, uint64_t position, uint64_t size);
