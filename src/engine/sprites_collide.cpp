@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "raster/bit_words.h"
 #include "raster/image_mask.h"
 #include "raster/offscreen_image.h"
 
@@ -18,28 +19,6 @@ struct MaskWindow {
     int64_t x;
     int64_t y;
 };
-
-// Where one image's bits of a block of 64 columns of the common area lie in each
-// mask row: the word, the shift, and whether the block reaches into the next word.
-struct ColumnBlock {
-    int64_t word;
-    unsigned shift;
-    bool spill;
-};
-
-// The block of columns starting at column `start` of rows of `words` words.
-inline ColumnBlock blockAt(int64_t start, int64_t words) {
-    const int64_t word = start >> 6;
-    const unsigned shift = static_cast<unsigned>(start & 63);
-    return {word, shift, shift != 0 && word + 1 < words};
-}
-
-// The block's 64 opaque bits in one row (bit 0 = the block's first column).
-inline uint64_t bitsOf(const uint64_t* row, const ColumnBlock& block) {
-    uint64_t bits = row[block.word] >> block.shift;
-    if (block.spill) bits |= row[block.word + 1] << (64 - block.shift);
-    return bits;
-}
 
 // Whether the mask's words describe every pixel of the image: the mask covers the
 // image entirely (isOpaque calls a point outside the mask opaque).
@@ -59,18 +38,18 @@ bool wordsOverlap(MaskWindow a, MaskWindow b, int64_t width, int64_t height) {
     const int64_t strideB = b.mask != nullptr ? b.mask->wordsPerRow() : 0;
     const uint64_t* firstB = b.mask != nullptr ? b.mask->opaqueWords(static_cast<int32_t>(b.y)) : nullptr;
     for (int64_t c = 0; c < width; c += 64) {
-        const uint64_t keep = width - c < 64 ? (uint64_t{1} << (width - c)) - 1 : ~uint64_t{0};
-        const ColumnBlock blockA = blockAt(a.x + c, strideA);
+        const uint64_t keep = bit_words::lowBits(width - c);
+        const bit_words::BitWindow blockA = bit_words::bitWindow(a.x + c, strideA);
         const uint64_t* rowA = firstA;
         if (firstB == nullptr) {  // B is opaque everywhere
             for (int64_t r = 0; r < height; ++r, rowA += strideA)
-                if ((bitsOf(rowA, blockA) & keep) != 0) return true;
+                if ((bit_words::windowBits(rowA, blockA) & keep) != 0) return true;
             continue;
         }
-        const ColumnBlock blockB = blockAt(b.x + c, strideB);
+        const bit_words::BitWindow blockB = bit_words::bitWindow(b.x + c, strideB);
         const uint64_t* rowB = firstB;
         for (int64_t r = 0; r < height; ++r, rowA += strideA, rowB += strideB)
-            if ((bitsOf(rowA, blockA) & bitsOf(rowB, blockB) & keep) != 0) return true;
+            if ((bit_words::windowBits(rowA, blockA) & bit_words::windowBits(rowB, blockB) & keep) != 0) return true;
     }
     return false;
 }
