@@ -167,7 +167,7 @@ void registerMaskedCopyBenchmarks() {
             addRatio(what + " / memcpy rows", caseName(c, size, "library"), caseName(c, size, "memcpy"),
                      size == 64 ? 1.1 : 1.3);
 #if BENCH_HAVE_SDL2
-            addRatio(what + " / SDL2 RLE blit", caseName(c, size, "library"), caseName(c, size, "sdl_rle"), 1.0);
+            addRatio(what + " / SDL2 RLE blit", caseName(c, size, "library"), caseName(c, size, "sdl_rle"), 0.9);
             addRatio(what + " / SDL2 key blit", caseName(c, size, "library"), caseName(c, size, "sdl_key"));
 #endif
         }
