@@ -16,12 +16,11 @@
 //
 // The 32-to-24 packing has three kernels giving the same bytes: portable word
 // arithmetic, SSE2 shifts and masks, and SSSE3 byte shuffles (PSHUFB), which
-// the AVX kernel uses too. Each
-// supplies only its way of packing eight pixels (Pack32To24Eights below); the
-// loops over a run are written once, here, and the vector kernels' instances
-// are compiled for their instruction sets in pixel_rows_vector.cpp. In the
-// Windows build the vector kernels also move same-format runs themselves (see
-// kOwnRunCopy). The best kernel the build and the processor offer is chosen at
+// the AVX kernel uses too. Each supplies only its way of packing eight pixels
+// (as PortableEights below); the loops over a run are written once, here, and
+// the vector kernels' instances are compiled for their instruction sets in
+// pixel_rows_vector.cpp. In the Windows build the vector kernels also move
+// same-format runs themselves (see kOwnRunCopy). The best kernel the build and the processor offer is chosen at
 // start-up, and maskedCopy takes the routine table of the kernel in use once per
 // copy; setRowKernel forces another, so that tests can compare them.
 #pragma once
