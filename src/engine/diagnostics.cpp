@@ -188,7 +188,7 @@ uint32_t candidatesUsed(Record& r, const PixelFormat* format) {
     const auto bytes = static_cast<size_t>(format->bytesPerPixel);
     for (uint32_t k = 0; k < pictures.count; ++k) {
         const OffscreenImage* image = static_cast<const PictureCacheEntry*>(pictures[k])->image;
-        if (image == nullptr || image->bits == nullptr || image->format == nullptr) continue;
+        if (image == nullptr || image->bits == nullptr) continue;
         const size_t need = static_cast<size_t>(image->width) * bytes;
         if (r.row.size() < need) r.row.resize(need);
         for (int32_t y = 0; y < image->height; ++y) {
@@ -280,8 +280,7 @@ void drawOutlines(Record& r, const WindowTarget& target) {
     const OffscreenImage* screen = surface->ScreenBuffer;
     RasterServices* raster = surface->Raster;
     if (screen == nullptr || raster == nullptr) return;
-    const OffscreenImage* overlay =
-        screen->bits != nullptr && screen->format != nullptr ? overlayImage(r, screen) : nullptr;
+    const OffscreenImage* overlay = screen->bits != nullptr ? overlayImage(r, screen) : nullptr;
     if (overlay == nullptr) return;
     for (const CellRect& c : r.copied) outline(raster, overlay, target, c);
     r.outlined.swap(r.copied);
