@@ -109,14 +109,20 @@ bool CollisionBroadPhase::begin(void* const* entries, uint32_t n) noexcept {
             return false;
         }
     }
+    const uint32_t readFrom = tick_;
     readBoxes(sameSnapshot);
     handOvers_ = imageHandOvers();
     imagesMoved_ = false;
     if (!keep)
         for (uint32_t k = 0; k < n; ++k) kept_.sortKey[k] = sweep_.axis == 0 ? kept_.box[k].left : kept_.box[k].top;
     if (n == 0) return true;
-    // Each turn tests every changed entry by its box: a few cost less than a sweep.
-    if (keep && kept_.changedList.size() <= kKeptChanges + n / 32) return true;
+    // Each turn tests every changed entry by its box, and their pixel tests are not
+    // remembered: a few that keep moving cost less than a sweep, and one come to
+    // rest is listed again.
+    if (keep && kept_.changedList.size() <= kKeptChanges + n / 32 &&
+        std::all_of(kept_.changedList.begin(), kept_.changedList.end(),
+                    [&](uint32_t k) { return kept_.changedAt[k] > readFrom; }))
+        return true;
     pairs_.valid = build(n - 1);
     return true;
 }
