@@ -89,36 +89,47 @@ bool CollisionBroadPhase::begin(void* const* entries, uint32_t n) noexcept {
             keep = false;
         }
     }
-    if (!sameSnapshot) {
-        try {
-            for (auto* v : {&kept_.position, &kept_.size, &kept_.serial}) v->resize(n);
-            kept_.box.resize(n);
-            kept_.sortKey.resize(n);
-            kept_.changed.assign(n, 0);
-            kept_.changedList.clear();
-            kept_.changedList.reserve(n);
-            kept_.changedAt.assign(n, 0);
-            turn_.extra.reserve(n);
-            pairs_.start.resize(size_t{n} + 1);
-            remapOrder(entries, n);
-            sweep_.previous.assign(entries, entries + n);
-        } catch (...) {
-            sweep_.previous.clear();  // the kept order no longer matches any snapshot
-            sweep_.order.clear();
-            pairs_.valid = pairs_.complete = false;
-            return false;
-        }
-    }
+    if (!sameSnapshot && !takeSnapshot(entries, n)) return false;
+    const uint32_t readFrom = tick_;
     readBoxes(sameSnapshot);
     handOvers_ = imageHandOvers();
     imagesMoved_ = false;
     if (!keep)
         for (uint32_t k = 0; k < n; ++k) kept_.sortKey[k] = sweep_.axis == 0 ? kept_.box[k].left : kept_.box[k].top;
-    if (n == 0) return true;
-    // Each turn tests every changed entry by its box: a few cost less than a sweep.
-    if (keep && kept_.changedList.size() <= kKeptChanges + n / 32) return true;
+    if (n == 0 || (keep && listsStand(readFrom))) return true;
     pairs_.valid = build(n - 1);
     return true;
+}
+
+bool CollisionBroadPhase::takeSnapshot(void* const* entries, uint32_t n) {
+    try {
+        for (auto* v : {&kept_.position, &kept_.size, &kept_.serial}) v->resize(n);
+        kept_.box.resize(n);
+        kept_.sortKey.resize(n);
+        kept_.changed.assign(n, 0);
+        kept_.changedList.clear();
+        kept_.changedList.reserve(n);
+        kept_.changedAt.assign(n, 0);
+        turn_.extra.reserve(n);
+        pairs_.start.resize(size_t{n} + 1);
+        remapOrder(entries, n);
+        sweep_.previous.assign(entries, entries + n);
+    } catch (...) {
+        sweep_.previous.clear();  // the kept order no longer matches any snapshot
+        sweep_.order.clear();
+        pairs_.valid = pairs_.complete = false;
+        return false;
+    }
+    return true;
+}
+
+bool CollisionBroadPhase::listsStand(uint32_t readFrom) const {
+    // Each turn tests every changed entry by its box, and their pixel tests are not
+    // remembered: a few that keep moving cost less than a sweep, and one come to
+    // rest is listed again.
+    const std::vector<uint32_t>& changed = kept_.changedList;
+    return changed.size() <= kKeptChanges + count_ / 32 &&
+           std::all_of(changed.begin(), changed.end(), [&](uint32_t k) { return kept_.changedAt[k] > readFrom; });
 }
 
 void CollisionBroadPhase::readBoxes(bool mark) {

@@ -154,6 +154,12 @@ private:
     };
     static constexpr uint32_t kNoSlot = UINT32_MAX;
 
+    // Sizes the kept copy for a snapshot other than the previous check's and brings
+    // the sorted order over; false when the storage cannot be had.
+    bool takeSnapshot(void* const* entries, uint32_t n);
+    // True when complete lists kept from before may serve this check: the changed
+    // entries are few, and every one changed again since tick readFrom.
+    bool listsStand(uint32_t readFrom) const;
     // Reads every entry's box and image serial into the kept copy; entries that
     // differ from it are noted changed when `mark`.
     void readBoxes(bool mark);
