@@ -1,8 +1,14 @@
 // Change marking, in list order as the plain walks make it. The walks that
 // compare sprites with one another (the uncovering, the spreading) ask one
-// neighbour query: the rest of the list, or the scene index of the sprites they
-// may reach; both set the same flags, every result being a union over pairs.
+// neighbour query: the rest of the list, or the surface's scene index of the
+// sprites they may reach; both set the same flags, every result being a union
+// over pairs. Through the index, a composition reads every sprite once and then
+// works only on the sprites near what changed.
 #include "engine/change_marking.h"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "engine/geometry.h"
 #include "engine/scene_index.h"
@@ -34,6 +40,24 @@ bool equalUnder(const SpriteData* from, const SpriteData* other) {
            rectsOverlap(from, other);
 }
 
+// Visits `other`, at list position k, from the followed sprite `from` at
+// position i: marks it when the mark spreads there (true then, and it is to be
+// followed). In a composition (`composing`) the visits also keep the stacking:
+// a followed sprite with a later sprite of its Priority under it (equalUnder)
+// is drawn whole, and that sprite may then stand under an earlier one
+// (UnderEarlier).
+bool followTo(SpriteData* from, uint32_t i, SpriteData* other, uint32_t k, bool composing) {
+    if (spreadsTo(from, other)) {
+        mark(other);
+        return true;
+    }
+    if (composing && k > i && equalUnder(from, other)) {
+        other->UnderEarlier = 1;
+        from->DrawWhole = 1;
+    }
+    return false;
+}
+
 // Follows every sprite with FollowPending, in list order from index `first`:
 // each sprite it spreads to is marked and followed in turn. A mark spreads only
 // to strictly higher priorities, which stand later in a list in priority order,
@@ -41,10 +65,6 @@ bool equalUnder(const SpriteData* from, const SpriteData* other) {
 // from the start until one finds nothing to follow. neighbours(sprite, visit) calls
 // visit(other, its list position) for every sprite that the sprite's rectangle
 // may overlap (at least every one that does).
-//
-// In a composition (`composing`) the visits also keep the stacking: a followed
-// sprite with a later sprite of its Priority under it (equalUnder) is drawn
-// whole, and that sprite may then stand under an earlier one (UnderEarlier).
 template <class Near>
 void followMarked(const PointerArray& list, uint32_t first, bool composing, Near&& neighbours) {
     for (uint32_t start = first;; start = 0) {
@@ -55,12 +75,7 @@ void followMarked(const PointerArray& list, uint32_t first, bool composing, Near
             from->FollowPending = 0;
             followed = true;
             neighbours(from, [from, i, composing](SpriteData* other, uint32_t k) {
-                if (spreadsTo(from, other)) {
-                    mark(other);
-                } else if (composing && k > i && equalUnder(from, other)) {
-                    other->UnderEarlier = 1;
-                    from->DrawWhole = 1;
-                }
+                followTo(from, i, other, k, composing);
             });
         }
         if (start == 0 && !followed) return;
@@ -74,11 +89,19 @@ auto listNear(const PointerArray& list) {
     };
 }
 
-// The neighbour query through an index: every indexed sprite near the sprite's rectangle.
+// The neighbour query through the index: the indexed sprites whose rectangle
+// overlaps the sprite's and whose Priority is not below its own. A visit acts
+// only on such a sprite, and only on one that has not moved since it was drawn
+// (one that moved is marked already, or not visible), whose current rectangle
+// is the indexed one.
 auto indexNear(const SceneIndex& index) {
     return [&index](const SpriteData* s, auto&& visit) {
-        index.forEachNear(s->X, s->Y, spriteWidth(s), spriteHeight(s),
-                          [&](const IndexedSprite& item) { visit(item.sprite, item.order); });
+        const int64_t x = s->X, y = s->Y;
+        const int32_t w = spriteWidth(s), h = spriteHeight(s), p = s->Priority;
+        index.forEachNear(x, y, w, h, [&](const IndexedSprite& item) {
+            if (item.priority >= p && spansOverlap(x, w, item.x, item.width) && spansOverlap(y, h, item.y, item.height))
+                visit(item.sprite, item.order);
+        });
     };
 }
 
@@ -88,39 +111,52 @@ struct FirstPass {
     uint32_t targets = 0;  // sprites an erase may uncover: on screen, not erased
 };
 
-// Saves Visible and recomputes it, notices moves and size changes, and decides
-// the erases. A sprite without an image is not visible; the erase decision still
-// sees WasVisible, so one that lost its image while on screen is erased once.
-// A visible sprite already pending (marked by a scroll or a tile repaint) is set
-// to be followed: it may have moved since, and the sprites above its new place
-// must be drawn again over it.
-FirstPass updateVisibility(SurfaceData* surface, int64_t screenWidth, int64_t screenHeight) {
-    FirstPass counts;
-    const PointerArray& list = surface->Sprites;
-    const int64_t scrollX = surface->ScrollX, scrollY = surface->ScrollY;
-    for (uint32_t i = 0; i < list.count; ++i) {
-        SpriteData* s = spriteAt(list, i);
-        s->WasVisible = s->Visible;
-        if (s->CachedImage == nullptr) {
-            s->Visible = 0;
-        } else {
-            const int32_t w = s->CachedImage->width;
-            const int32_t h = s->CachedImage->height;
-            s->Visible = spanReaches(s->X - scrollX, w, screenWidth) && spanReaches(s->Y - scrollY, h, screenHeight);
-            if (!s->NeedsRedraw &&
-                (s->X != s->DrawnX || s->Y != s->DrawnY || w != s->DrawnWidth || h != s->DrawnHeight))
-                s->NeedsRedraw = 1;
-            if (s->Visible && s->DrawPending) s->FollowPending = 1;
-        }
-        if (!s->WasVisible) continue;
-        if (s->NeedsRedraw) {
-            s->ErasePending = 1;
-            ++counts.erases;
-        } else {
-            ++counts.targets;
-        }
+// The view and screen the first pass decides visibility against.
+struct Screen {
+    int64_t scrollX, scrollY, width, height;
+};
+
+// True when the sprite at its current position and size reaches the screen.
+bool reaches(const SpriteData* s, const OffscreenImage* image, const Screen& screen) {
+    return spanReaches(s->X - screen.scrollX, image->width, screen.width) &&
+           spanReaches(s->Y - screen.scrollY, image->height, screen.height);
+}
+
+// The first pass's work on one sprite: saves Visible and recomputes it, notices
+// moves and size changes, and decides the erase. A sprite without an image is
+// not visible; the erase decision still sees WasVisible, so one that lost its
+// image while on screen is erased once. A visible sprite already pending
+// (marked by a scroll or a tile repaint) is set to be followed: it may have
+// moved since, and the sprites above its new place must be drawn again over it.
+void updateSprite(SpriteData* s, const Screen& screen, FirstPass& counts) {
+    s->WasVisible = s->Visible;
+    if (const OffscreenImage* image = s->CachedImage; image == nullptr) {
+        s->Visible = 0;
+    } else {
+        s->Visible = reaches(s, image, screen);
+        if (!s->NeedsRedraw && (s->X != s->DrawnX || s->Y != s->DrawnY || image->width != s->DrawnWidth ||
+                                image->height != s->DrawnHeight))
+            s->NeedsRedraw = 1;
+        if (s->Visible && s->DrawPending) s->FollowPending = 1;
     }
-    return counts;
+    if (!s->WasVisible) return;
+    if (s->NeedsRedraw) {
+        s->ErasePending = 1;
+        ++counts.erases;
+    } else {
+        ++counts.targets;
+    }
+}
+
+// True when updateSprite would change nothing of the sprite and nothing is
+// pending on it: it stands where it was drawn, at the size it was drawn, and was
+// and stays as visible as it is.
+bool settled(const SpriteData* s, const Screen& screen) {
+    if (s->DrawPending || s->NeedsRedraw || s->WasVisible != s->Visible) return false;
+    const OffscreenImage* image = s->CachedImage;
+    if (image == nullptr) return !s->Visible;
+    return s->X == s->DrawnX && s->Y == s->DrawnY && image->width == s->DrawnWidth &&
+           image->height == s->DrawnHeight && reaches(s, image, screen) == (s->Visible != 0);
 }
 
 // True when the sprite is to be drawn in this composition on its own account:
@@ -129,96 +165,212 @@ bool drawnOnItsOwn(const SpriteData* s) {
     return s->Visible && (!s->WasVisible || s->ErasePending || s->NeedsRedraw);
 }
 
-// The walks that compare sprites with one another. Both may go through one
-// index: the sprites that were on screen and are not erased, at their drawn
-// rectangles. The uncovering looks for those; a mark spreads only to sprites
-// not drawn on their own account (those are marked anyway), and every such
-// sprite is in the index at its current rectangle: with NeedsRedraw clear it
-// has not moved.
-class ChangeWalks {
-public:
-    ChangeWalks(SurfaceData* surface, const FirstPass& counts)
-        : surface_(surface), list_(surface->Sprites), scratch_(sceneScratch()), counts_(counts) {}
-
-    // Marks for redrawing in place every sprite whose drawn rectangle an erase
-    // paints over; without the index by walking the list for each erase.
-    void uncover() {
-        if (counts_.erases == 0 || counts_.targets == 0) return;
-        const bool indexed = buildIndex();
-        for (uint32_t i = 0; i < list_.count; ++i) {
-            const SpriteData* e = spriteAt(list_, i);
+// The plain walks after the first pass: each erase compared with the whole
+// list, the marks followed through the list.
+void plainWalks(const PointerArray& list, const FirstPass& counts) {
+    if (counts.erases != 0 && counts.targets != 0) {
+        for (uint32_t i = 0; i < list.count; ++i) {
+            const SpriteData* e = spriteAt(list, i);
             if (!e->ErasePending) continue;
-            if (!indexed) {
-                for (uint32_t k = 0; k < list_.count; ++k) {
-                    SpriteData* s = spriteAt(list_, k);
-                    if (s->WasVisible && !s->ErasePending && drawnRectsOverlap(e, s)) s->NeedsRedraw = 1;
-                }
+            for (uint32_t k = 0; k < list.count; ++k) {
+                SpriteData* s = spriteAt(list, k);
+                if (s->WasVisible && !s->ErasePending && drawnRectsOverlap(e, s)) s->NeedsRedraw = 1;
+            }
+        }
+    }
+    bool follows = false;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        SpriteData* s = spriteAt(list, i);
+        if (!s->DrawPending && drawnOnItsOwn(s)) mark(s);
+        follows = follows || s->FollowPending;
+    }
+    if (!follows) return;
+    if (counts.targets == 0) {
+        for (uint32_t i = 0; i < list.count; ++i) spriteAt(list, i)->FollowPending = 0;
+    } else {
+        followMarked(list, 0, true, listNear(list));
+    }
+}
+
+// The plain first pass: every sprite updated.
+FirstPass plainFirstPass(const PointerArray& list, const Screen& screen) {
+    FirstPass counts;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        SpriteData* s = spriteAt(list, i);
+        s->DrawWhole = s->DrawPending;
+        updateSprite(s, screen, counts);
+    }
+    return counts;
+}
+
+// The index is built again when the view has moved by more than a screen from
+// where it was built (the grid covers the view and a margin of its size), or
+// when this many items have changed since the build, each of which every query
+// visits (bench rows "composeFrame 1000_300_moving / whole draws" and
+// "composeFrame 1000 / whole draws").
+constexpr size_t kMovedItems = 32;
+
+// The walks of a composition that follow what changed: the first pass reads
+// every sprite once and keeps the surface's scene index up to date; the
+// uncovering and the spreading go through the index and reach only the sprites
+// near a change. Every sprite they give a flag is touched: the composition
+// works on those alone. The index holds every sprite at its drawn rectangle,
+// live while it was on screen at the end of the last composition (WasVisible
+// after the first pass).
+class KeptWalks {
+public:
+    KeptWalks(const PointerArray& list, SceneState& state, const Screen& screen)
+        : list_(list), scratch_(sceneScratch()), index_(state.index), state_(state),
+          screen_(screen) {}
+
+    // The first pass; false when the index cannot be had (the flags are then as
+    // the plain first pass leaves them, and the rest must be walked the plain way).
+    bool firstPass() {
+        bool reuse = state_.indexBuilt && index_.size() == list_.count && near(state_.indexViewX, screen_.scrollX) &&
+                     near(state_.indexViewY, screen_.scrollY);
+        int32_t previous = INT32_MIN;
+        for (uint32_t i = 0; i < list_.count; ++i) {
+            SpriteData* s = spriteAt(list_, i);
+            if (reuse && index_.item(i).sprite != s) reuse = false;
+            if (reuse) index_.update(i, s, s->Visible != 0);
+            sorted_ = sorted_ && s->Priority >= previous;
+            previous = s->Priority;
+            if (settled(s, screen_)) {
+                counts_.targets += s->Visible;
                 continue;
             }
+            touch(i);
+            s->DrawWhole = s->DrawPending;
+            updateSprite(s, screen_, counts_);
+        }
+        changed_ = scratch_.touched.size();
+        if (reuse && index_.movedCount() <= kMovedItems) return true;
+        return build();
+    }
+
+    // Marks for redrawing in place every sprite on screen, not erased, whose
+    // drawn rectangle an erase paints over.
+    void uncover() {
+        if (counts_.erases == 0 || counts_.targets == 0) return;
+        for (size_t t = 0; t < changed_; ++t) {
+            const SpriteData* e = spriteAt(list_, scratch_.touched[t]);
+            if (!e->ErasePending) continue;
             const int64_t x = e->DrawnX, y = e->DrawnY;
             const int32_t w = e->DrawnWidth, h = e->DrawnHeight;
-            scratch_.index.forEachNear(x, y, w, h, [&](const IndexedSprite& item) {
-                if (spansOverlap(x, w, item.x, item.width) && spansOverlap(y, h, item.y, item.height))
-                    item.sprite->NeedsRedraw = 1;
+            index_.forEachNear(x, y, w, h, [&](const IndexedSprite& item) {
+                if (!spansOverlap(x, w, item.x, item.width) || !spansOverlap(y, h, item.y, item.height)) return;
+                if (item.sprite->ErasePending) return;
+                item.sprite->NeedsRedraw = 1;
+                touch(item.order);
             });
         }
     }
 
     // Marks every sprite drawn on its own account, then follows those and the
-    // ones pending from before. With no target there is nothing to spread to.
-    void markDrawing() {
-        bool follows = false;
-        for (uint32_t i = 0; i < list_.count; ++i) {
-            SpriteData* s = spriteAt(list_, i);
+    // ones pending from before, in list order. With no target there is nothing
+    // to spread to. A list out of priority order is followed the plain way, and
+    // the composition then works on the whole list. Returns the sprites to work on.
+    MarkedSprites markDrawing() {
+        std::vector<uint32_t>& heap = scratch_.following;
+        for (uint32_t k : scratch_.touched) {
+            SpriteData* s = spriteAt(list_, k);
             if (!s->DrawPending && drawnOnItsOwn(s)) mark(s);
-            follows = follows || s->FollowPending;
+            if (s->FollowPending) heap.push_back(k);
         }
-        if (!follows) return;
-        if (counts_.targets == 0) {
-            for (uint32_t i = 0; i < list_.count; ++i) spriteAt(list_, i)->FollowPending = 0;
-        } else if (buildIndex()) {
-            followMarked(list_, 0, true, indexNear(scratch_.index));
-        } else {
-            followMarked(list_, 0, true, listNear(list_));
+        if (!heap.empty() && counts_.targets == 0) {
+            for (uint32_t k : heap) spriteAt(list_, k)->FollowPending = 0;
+        } else if (!heap.empty() && !sorted_) {
+            followMarked(list_, 0, true, indexNear(index_));
+            return {nullptr, 0};
+        } else if (!heap.empty()) {
+            follow(heap);
         }
+        std::sort(scratch_.touched.begin(), scratch_.touched.end());
+        return {scratch_.touched.data(), static_cast<uint32_t>(scratch_.touched.size())};
     }
+
+    const FirstPass& counts() const { return counts_; }
 
 private:
-    // Builds the index at its first use; false when the walks are to be plain.
-    bool buildIndex() {
-        if (state_ == State::Unbuilt) {
-            state_ = State::Failed;
-            SceneIndex& index = scratch_.index;
-            if ((plainPaths(surface_) & kPlainWalks) == 0 && index.begin(counts_.targets)) {
-                for (uint32_t k = 0; k < list_.count; ++k) {
-                    SpriteData* s = spriteAt(list_, k);
-                    if (s->WasVisible && !s->ErasePending)
-                        index.add(s, k, s->DrawnX, s->DrawnY, s->DrawnWidth, s->DrawnHeight);
-                }
-                const OffscreenImage* screen = surface_->ScreenBuffer;
-                if (index.finish(surface_->ScrollX, surface_->ScrollY, screen->width, screen->height))
-                    state_ = State::Built;
-            }
-        }
-        return state_ == State::Built;
+    static bool near(int32_t built, int64_t view) {
+        const int64_t d = view - built;
+        return d >= -kIndexDrift && d <= kIndexDrift;
+    }
+    static constexpr int64_t kIndexDrift = 512;
+
+    void touch(uint32_t k) {
+        if (scratch_.isTouched[k]) return;
+        scratch_.isTouched[k] = 1;
+        scratch_.touched.push_back(k);  // room for every position was reserved
     }
 
-    enum class State { Unbuilt, Built, Failed };
+    // Builds the index afresh from the list; false when it cannot be had.
+    bool build() {
+        state_.indexBuilt = false;
+        if (!index_.begin(list_.count)) return false;
+        for (uint32_t k = 0; k < list_.count; ++k) {
+            SpriteData* s = spriteAt(list_, k);
+            index_.add(s, s->DrawnX, s->DrawnY, s->DrawnWidth, s->DrawnHeight, s->WasVisible != 0);
+        }
+        if (!index_.finish(screen_.scrollX, screen_.scrollY, screen_.width, screen_.height)) return false;
+        state_.indexBuilt = true;
+        state_.indexViewX = static_cast<int32_t>(screen_.scrollX);
+        state_.indexViewY = static_cast<int32_t>(screen_.scrollY);
+        return true;
+    }
 
-    SurfaceData* surface_;
+    // Follows the heap's sprites in list order; a mark goes only to a higher
+    // Priority, later in the list, so every sprite is followed after all the
+    // ones before it that will be, as in one pass through the list.
+    void follow(std::vector<uint32_t>& heap) {
+        const auto later = std::greater<uint32_t>();
+        std::make_heap(heap.begin(), heap.end(), later);
+        const auto visitNear = indexNear(index_);
+        while (!heap.empty()) {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            const uint32_t i = heap.back();
+            heap.pop_back();
+            SpriteData* from = spriteAt(list_, i);
+            if (!from->FollowPending) continue;
+            from->FollowPending = 0;
+            visitNear(from, [&](SpriteData* other, uint32_t k) {
+                if (!followTo(from, i, other, k, true)) return;
+                touch(k);
+                heap.push_back(k);  // each sprite is marked once: room for all was reserved
+                std::push_heap(heap.begin(), heap.end(), later);
+            });
+        }
+    }
+
     const PointerArray& list_;
     SceneScratch& scratch_;
+    SceneIndex& index_;
+    SceneState& state_;
+    Screen screen_;
     FirstPass counts_;
-    State state_ = State::Unbuilt;
+    size_t changed_ = 0;  // the touched positions the first pass gave
+    bool sorted_ = true;  // the list is in priority order
 };
 
 }  // namespace
 
-void markChanges(SurfaceData* surface) {
-    const OffscreenImage* screen = surface->ScreenBuffer;
-    ChangeWalks walks(surface, updateVisibility(surface, screen->width, screen->height));
+MarkedSprites markChanges(SurfaceData* surface) {
+    const OffscreenImage* image = surface->ScreenBuffer;
+    const Screen screen{surface->ScrollX, surface->ScrollY, image->width, image->height};
+    const PointerArray& list = surface->Sprites;
+    SceneState* state = (plainPaths(surface) & kPlainWalks) == 0 ? sceneState(surface) : nullptr;
+    if (state == nullptr || !sceneScratch().reserveTouched(list.count)) {
+        plainWalks(list, plainFirstPass(list, screen));
+        return {nullptr, 0};
+    }
+    KeptWalks walks(list, *state, screen);
+    if (!walks.firstPass()) {
+        // The flags are those the plain first pass leaves; the rest goes the plain way.
+        plainWalks(list, walks.counts());
+        return {nullptr, 0};
+    }
     walks.uncover();
-    walks.markDrawing();
+    return walks.markDrawing();
 }
 
 void markForDraw(SurfaceData* surface, uint32_t position) {

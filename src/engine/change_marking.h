@@ -8,8 +8,27 @@
 // visits. FollowPending holds "marked, not yet followed" during one marking.
 #pragma once
 
+#include <cstdint>
+
 #include "sprite/sprite_data.h"
 #include "surface/surface_data.h"
+
+// The sprites a composition works on after its marking, in list order: among
+// them every sprite the marking gave a flag, so that every other one is left
+// alone by the erases and draws. Null positions stand for the whole list.
+struct MarkedSprites {
+    const uint32_t* positions;
+    uint32_t count;
+
+    template <class Visit>
+    void forEach(const PointerArray& list, Visit&& visit) const {
+        if (positions == nullptr) {
+            for (uint32_t i = 0; i < list.count; ++i) visit(spriteAt(list, i));
+            return;
+        }
+        for (uint32_t k = 0; k < count; ++k) visit(spriteAt(list, positions[k]));
+    }
+};
 
 // The first passes of composeFrame: saves and recomputes Visible, raises
 // NeedsRedraw for moves and size changes, sets ErasePending, marks for redrawing
@@ -18,8 +37,9 @@
 // scroll or a tile repaint), spreading from where each is now. Needs the
 // ScreenBuffer. Keeps the stacking on the way: a marked sprite with a later
 // sprite of its Priority under it on screen is set to be drawn whole
-// (DrawWhole), and that sprite gets UnderEarlier.
-void markChanges(SurfaceData* surface);
+// (DrawWhole), and that sprite gets UnderEarlier. Returns the sprites the rest
+// of the composition is to work on.
+MarkedSprites markChanges(SurfaceData* surface);
 
 // Sets DrawPending on the sprite at that position of the list and spreads it.
 void markForDraw(SurfaceData* surface, uint32_t position);

@@ -89,33 +89,30 @@ void copyRuns(SurfaceData* surface, const uint64_t* row, int32_t words, int32_t 
 }
 
 // Erases each sprite with ErasePending on its own and clears the flag.
-void eraseEach(SurfaceData* surface) {
-    const PointerArray& list = surface->Sprites;
-    for (uint32_t i = 0; i < list.count; ++i) {
-        auto* s = spriteAt(list, i);
-        if (!s->ErasePending) continue;
+void eraseEach(SurfaceData* surface, const MarkedSprites& marked) {
+    marked.forEach(surface->Sprites, [surface](SpriteData* s) {
+        if (!s->ErasePending) return;
         eraseSprite(surface, s);
         s->ErasePending = 0;
-    }
+    });
 }
 
 }  // namespace
 
 // With little overlap, or without the storage for the union, each is copied in turn.
-void eraseMarked(SurfaceData* surface) {
+void eraseMarked(SurfaceData* surface, const MarkedSprites& marked) {
     const PointerArray& list = surface->Sprites;
     const OffscreenImage* screen = surface->ScreenBuffer;
     int64_t erased = 0;  // pixels of the drawn rectangles to erase
-    for (uint32_t i = 0; i < list.count; ++i) {
-        const auto* s = spriteAt(list, i);
+    marked.forEach(list, [&erased](const SpriteData* s) {
         if (s->ErasePending) erased += int64_t{s->DrawnWidth} * s->DrawnHeight;
-    }
+    });
     SceneScratch& scratch = sceneScratch();
     const int32_t width = screen->width, height = screen->height;
     const int32_t words = bit_words::wordsFor(std::max(width, 0));
     if (erased <= kUnionScreens * width * int64_t{height} || (plainPaths(surface) & kPlainWalks) != 0 || words == 0 ||
         height <= 0 || !scratch.reserveCoverage(static_cast<size_t>(words) * height)) {
-        eraseEach(surface);
+        eraseEach(surface, marked);
         return;
     }
 
@@ -123,23 +120,22 @@ void eraseMarked(SurfaceData* surface) {
     // would set them.
     uint64_t* bits = scratch.coverage.data();
     int32_t top = height, bottom = 0;
-    for (uint32_t i = 0; i < list.count; ++i) {
-        auto* s = spriteAt(list, i);
-        if (!s->ErasePending) continue;
+    marked.forEach(list, [&](SpriteData* s) {
+        if (!s->ErasePending) return;
         s->ErasePending = 0;
         const int64_t sx = screenX(surface, s->DrawnX);
         const int64_t sy = screenY(surface, s->DrawnY);
-        if (!spanReaches(sx, s->DrawnWidth, width) || !spanReaches(sy, s->DrawnHeight, height)) continue;
+        if (!spanReaches(sx, s->DrawnWidth, width) || !spanReaches(sy, s->DrawnHeight, height)) return;
         markCells(surface, static_cast<int32_t>(sx), static_cast<int32_t>(sy), s->DrawnWidth, s->DrawnHeight);
         const auto x0 = static_cast<int32_t>(std::max<int64_t>(sx, 0));
         const auto x1 = static_cast<int32_t>(std::min<int64_t>(sx + s->DrawnWidth, width));
         const auto y0 = static_cast<int32_t>(std::max<int64_t>(sy, 0));
         const auto y1 = static_cast<int32_t>(std::min<int64_t>(sy + s->DrawnHeight, height));
-        if (x0 >= x1 || y0 >= y1) continue;
+        if (x0 >= x1 || y0 >= y1) return;
         for (int32_t y = y0; y < y1; ++y) bit_words::setBitRange(bits + static_cast<size_t>(y) * words, x0, x1);
         top = std::min(top, y0);
         bottom = std::max(bottom, y1);
-    }
+    });
 
     // Bands of equal rows, copied run by run; each row is cleared once read.
     const auto rowAt = [&](int32_t y) { return bits + static_cast<size_t>(y) * words; };
@@ -258,26 +254,23 @@ void addDamage(SurfaceData* surface, std::vector<DamageRect>& damage, int64_t x,
 // clipped is drawn whole when an earlier sprite may stand over it (UnderEarlier;
 // the marking has already set DrawWhole where a later one may). Every sprite
 // drawn loses UnderEarlier: drawn whole, nothing earlier stands over it.
-void planStacking(SurfaceData* surface) {
-    const PointerArray& list = surface->Sprites;
-    for (uint32_t i = 0; i < list.count; ++i) {
-        SpriteData* s = spriteAt(list, i);
-        if (!s->DrawPending || !s->Visible) continue;
+void planStacking(SurfaceData* surface, const MarkedSprites& marked) {
+    marked.forEach(surface->Sprites, [](SpriteData* s) {
+        if (!s->DrawPending || !s->Visible) return;
         if (s->UnderEarlier) s->DrawWhole = 1;
         s->UnderEarlier = 0;
-    }
+    });
 }
 
 // After the marking, before the erase: sets DrawWhole on the sprites drawn whole
 // and gathers the damage. False when the marked sprites are all to be drawn whole.
-bool gatherDamage(SurfaceData* surface) {
+bool gatherDamage(SurfaceData* surface, const MarkedSprites& marked) {
     const PointerArray& list = surface->Sprites;
     SceneScratch& scratch = sceneScratch();
     if (!scratch.reserveDamage(size_t{2} * list.count)) return false;
     uint64_t clipped = 0;
     int64_t area = 0;  // of the visible sprites to be drawn clipped
-    for (uint32_t i = 0; i < list.count; ++i) {
-        SpriteData* s = spriteAt(list, i);
+    marked.forEach(list, [&](SpriteData* s) {
         if (s->DrawPending && !s->DrawWhole && (!s->WasVisible || s->ErasePending)) s->DrawWhole = 1;
         const int32_t w = spriteWidth(s), h = spriteHeight(s);
         if (s->DrawPending && !s->DrawWhole) {
@@ -295,11 +288,11 @@ bool gatherDamage(SurfaceData* surface) {
             const int64_t right = std::max(int64_t{s->DrawnX} + s->DrawnWidth, int64_t{s->X} + w);
             const int64_t bottom = std::max(int64_t{s->DrawnY} + s->DrawnHeight, int64_t{s->Y} + h);
             addDamage(surface, scratch.damage, left, top, right - left, bottom - top);
-            continue;
+            return;
         }
         if (erased) addDamage(surface, scratch.damage, s->DrawnX, s->DrawnY, s->DrawnWidth, s->DrawnHeight);
         if (drawnWhole) addDamage(surface, scratch.damage, s->X, s->Y, w, h);
-    }
+    });
     // Drawing within the damage pays only while the visits and the rectangles the
     // clipped sprites meet add up to less than the sprites' own area: where
     // rectangles overlap one another, the clipped draws would copy the same
@@ -308,15 +301,14 @@ bool gatherDamage(SurfaceData* surface) {
     const int64_t visits = static_cast<int64_t>(clipped * scratch.damage.size());
     if (visits >= area / kVisitPixels) return false;
     int64_t covered = visits * kVisitPixels;
-    for (uint32_t i = 0; i < list.count && covered < area; ++i) {
-        const SpriteData* s = spriteAt(list, i);
-        if (!s->DrawPending || s->DrawWhole) continue;
+    marked.forEach(list, [&](const SpriteData* s) {
+        if (covered >= area || !s->DrawPending || s->DrawWhole) return;
         const ScreenRect r = onScreen(surface, s);
         for (const DamageRect& d : scratch.damage) {
             const DamageRect c = inside(d, r);
             if (c.left < c.right && c.top < c.bottom) covered += int64_t{c.right - c.left} * (c.bottom - c.top);
         }
-    }
+    });
     return covered < area;
 }
 
@@ -342,22 +334,21 @@ void composeFrame(SurfaceData* surface) {
     const PointerArray& list = surface->Sprites;
 
     followView(surface);
-    // Sprites pending from before the frame are drawn whole; every other mark
-    // goes to a visible sprite, so a sprite drawn clipped is visible.
-    for (uint32_t i = 0; i < list.count; ++i) spriteAt(list, i)->DrawWhole = spriteAt(list, i)->DrawPending;
-    markChanges(surface);
+    // Sprites pending from before the frame are drawn whole (the marking's first
+    // pass sets DrawWhole for them); every other mark goes to a visible sprite,
+    // so a sprite drawn clipped is visible.
+    const MarkedSprites marked = markChanges(surface);
     const bool diagnosed = diagnostics::active();
     if (diagnosed) [[unlikely]]
         diagnostics::beforeErase(surface);
     bool clip = false;
     if (stackingKnown(surface)) {
-        planStacking(surface);
-        clip = gatherDamage(surface);
+        planStacking(surface, marked);
+        clip = gatherDamage(surface, marked);
     }
-    eraseMarked(surface);
-    for (uint32_t i = 0; i < list.count; ++i) {
-        SpriteData* s = spriteAt(list, i);
-        if (!s->DrawPending) continue;
+    eraseMarked(surface, marked);
+    marked.forEach(list, [surface, clip](SpriteData* s) {
+        if (!s->DrawPending) return;
         if (clip && !s->DrawWhole) {
             drawWithinDamage(surface, s);
         } else {
@@ -365,6 +356,6 @@ void composeFrame(SurfaceData* surface) {
         }
         s->DrawPending = 0;
         s->DrawWhole = 0;
-    }
+    });
     present(surface);
 }

@@ -22,6 +22,7 @@ int64_t cellsAcross(int64_t low, int64_t high, int shift) {
 bool SceneIndex::begin(uint32_t capacity) noexcept {
     items_.clear();
     everywhere_.clear();
+    moved_.clear();
     gridded_.clear();
     // Room for the largest grid and for four cells per item, so that scenes of
     // the same size rebuild in the same storage.
@@ -29,6 +30,7 @@ bool SceneIndex::begin(uint32_t capacity) noexcept {
     try {
         items_.reserve(capacity);
         everywhere_.reserve(capacity);
+        moved_.reserve(capacity);
         gridded_.reserve(capacity);
         cellStart_.reserve(cells);
         entries_.reserve(size_t{4} * capacity);
@@ -50,7 +52,7 @@ void SceneIndex::layOutGrid(int64_t viewX, int64_t viewY, int64_t viewWidth, int
     int64_t extents = 0, sized = 0;
     int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
     for (const IndexedSprite& item : items_) {
-        if (item.width <= 0 || item.height <= 0) continue;
+        if (!item.live || item.width <= 0 || item.height <= 0) continue;
         extents += std::max(item.width, item.height);
         ++sized;
         left = std::min<int64_t>(left, item.x);
@@ -79,8 +81,8 @@ void SceneIndex::layOutGrid(int64_t viewX, int64_t viewY, int64_t viewWidth, int
 }
 
 // Counts each cell's entries, turns the counts into the cells' ends, then fills
-// every cell from its end, so that its entries ascend. Items without area or
-// covering too many cells go to the everywhere list.
+// every cell from its end, so that its entries ascend. Live items without area
+// or covering too many cells go to the everywhere list.
 bool SceneIndex::bucketItems() noexcept {
     const auto cells = static_cast<size_t>(columns_ * rows_);
     try {
@@ -91,6 +93,7 @@ bool SceneIndex::bucketItems() noexcept {
     size_t memberships = 0;
     for (uint32_t k = 0; k < items_.size(); ++k) {
         const IndexedSprite& item = items_[k];
+        if (!item.live) continue;
         const int64_t c0 = column(item.x), c1 = column(int64_t{item.x} + item.width - 1);
         const int64_t r0 = row(item.y), r1 = row(int64_t{item.y} + item.height - 1);
         if (item.width <= 0 || item.height <= 0 || (c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCellsPerItem) {
@@ -144,8 +147,24 @@ bool SceneScratch::reserveDamage(size_t n) noexcept {
     return true;
 }
 
+bool SceneScratch::reserveTouched(size_t n) noexcept {
+    for (uint32_t k : touched) isTouched[k] = 0;
+    touched.clear();
+    following.clear();
+    try {
+        touched.reserve(n);
+        following.reserve(n);
+        if (isTouched.size() < n) isTouched.resize(n, 0);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 void SceneScratch::release() noexcept {
-    index = SceneIndex{};
+    std::vector<uint32_t>().swap(touched);
+    std::vector<uint8_t>().swap(isTouched);
+    std::vector<uint32_t>().swap(following);
     std::vector<uint64_t>().swap(coverage);
     std::vector<DamageRect>().swap(damage);
 }

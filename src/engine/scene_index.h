@@ -1,19 +1,25 @@
-// SceneIndex: a uniform grid of buckets over a set of sprite rectangles, so that
-// the walks of a composition (uncovering, the spreading of DrawPending) look only
-// at sprites near a rectangle instead of the whole list.
+// SceneIndex: a uniform grid of buckets over a surface's sprites at the
+// rectangles where they were drawn, so that the walks of a composition
+// (uncovering, the spreading of DrawPending) look only at sprites near a
+// rectangle instead of the whole list. It is kept between compositions.
 //
-// A query visits every item whose rectangle overlaps the query's under the strict
-// rules of spansOverlap, and possibly some more, some more than once: callers test
-// the overlap and make their result independent of the order and number of visits.
-// Items with an empty or negative side and items covering many cells sit in the
-// "everywhere" list that every query visits. The grid covers the items' bounding
-// box within a margin of the view; items and queries beyond it are clamped into
-// its border cells, which keeps every overlap (clamping is monotone).
+// Item k is the sprite at list position k, with its drawn rectangle and its
+// Priority; only live items (the sprites on screen) are visited. A query visits
+// every live item whose rectangle overlaps the query's under the strict rules of
+// spansOverlap, and possibly some more, some more than once: callers test the
+// overlap and make their result independent of the order and number of visits.
+//
+// Built, the grid covers the live items' bounding box within a margin of the
+// view; items and queries beyond it are clamped into its border cells, which
+// keeps every overlap (clamping is monotone). Items with an empty or negative
+// side and items covering many cells sit in the "everywhere" list that every
+// query visits. An item changed since the build (update) joins the "moved" list,
+// which every query visits too, and stays in the cells it was built into, where
+// a visit finds it at its new rectangle; the owner builds again when the moved
+// list grows long.
 //
 // The storage grows to the largest scene seen and is kept between builds, so a
-// steady state allocates nothing; it is given back when a surface closes. One
-// scratch index serves the whole library: the engine uses it only within one
-// operation that calls no host routine.
+// steady state allocates nothing.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +28,7 @@
 
 #include "sprite/sprite_data.h"
 
-// One sprite's rectangle as the index holds it, with its Priority and its
+// One sprite's drawn rectangle as the index holds it, with its Priority and its
 // position in the sprite list.
 struct IndexedSprite {
     int32_t x;
@@ -32,6 +38,8 @@ struct IndexedSprite {
     int32_t priority;
     uint32_t order;
     SpriteData* sprite;
+    uint8_t live;   // visited by queries
+    uint8_t moved;  // in the moved list
 };
 
 class SceneIndex {
@@ -39,38 +47,66 @@ public:
     // Forgets the items; reserves room for `capacity` of them. False when the
     // storage cannot be had (the index is then unusable until the next begin).
     bool begin(uint32_t capacity) noexcept;
-    // Adds an item; at most `capacity` of them since begin.
-    void add(SpriteData* sprite, uint32_t order, int32_t x, int32_t y, int32_t width, int32_t height) noexcept {
-        items_.push_back({x, y, width, height, sprite->Priority, order, sprite});
+    // Adds the item for the next list position (its order is size()); at most
+    // `capacity` of them since begin.
+    void add(SpriteData* sprite, int32_t x, int32_t y, int32_t width, int32_t height, bool live = true) noexcept {
+        const auto order = static_cast<uint32_t>(items_.size());
+        items_.push_back({x, y, width, height, sprite->Priority, order, sprite, live, 0});
     }
-    // Lays out the buckets over the items; the view (surface coordinates) bounds
-    // the grid. False when storage ran out: the index must not be queried then.
+    // Lays out the buckets over the live items; the view (surface coordinates)
+    // bounds the grid. False when storage ran out: the index must not be queried then.
     bool finish(int64_t viewX, int64_t viewY, int64_t viewWidth, int64_t viewHeight) noexcept;
 
     uint32_t size() const { return static_cast<uint32_t>(items_.size()); }
+    const IndexedSprite& item(uint32_t order) const { return items_[order]; }
+    // The items changed since the build.
+    size_t movedCount() const { return moved_.size(); }
 
-    // Calls visit(const IndexedSprite&) for every item that may overlap the
+    // Brings item `order` to the sprite's drawn rectangle, Priority and liveness.
+    void update(uint32_t order, const SpriteData* sprite, bool live) noexcept {
+        IndexedSprite& item = items_[order];
+        const bool same = item.x == sprite->DrawnX && item.y == sprite->DrawnY && item.width == sprite->DrawnWidth &&
+                          item.height == sprite->DrawnHeight;
+        item.priority = sprite->Priority;
+        if (same && item.live == live) return;
+        item.live = live;
+        item.x = sprite->DrawnX;
+        item.y = sprite->DrawnY;
+        item.width = sprite->DrawnWidth;
+        item.height = sprite->DrawnHeight;
+        // An item may lie in no cell (it was not live at the build) or in others.
+        if (live && !item.moved) {
+            item.moved = 1;
+            moved_.push_back(order);  // room for every item was reserved
+        }
+    }
+
+    // Calls visit(const IndexedSprite&) for every live item that may overlap the
     // rectangle (at least every one that does).
     template <class Visit>
     void forEachNear(int64_t x, int64_t y, int64_t width, int64_t height, Visit&& visit) const {
+        const auto visitLive = [&](uint32_t k) {
+            if (items_[k].live) visit(items_[k]);
+        };
         if (width < 0 || height < 0) {
-            for (const IndexedSprite& item : items_) visit(item);
+            for (uint32_t k = 0; k < items_.size(); ++k) visitLive(k);
             return;
         }
-        for (uint32_t k : everywhere_) visit(items_[k]);
+        for (uint32_t k : everywhere_) visitLive(k);
+        for (uint32_t k : moved_) visitLive(k);
         const int64_t c0 = column(x), c1 = column(x + (width > 0 ? width : 1) - 1);
         const int64_t r0 = row(y), r1 = row(y + (height > 0 ? height : 1) - 1);
         for (int64_t r = r0; r <= r1; ++r) {
             const uint32_t* starts = cellStart_.data() + r * columns_;
             for (int64_t c = c0; c <= c1; ++c)
-                for (uint32_t e = starts[c]; e < starts[c + 1]; ++e) visit(items_[entries_[e]]);
+                for (uint32_t e = starts[c]; e < starts[c + 1]; ++e) visitLive(entries_[e]);
         }
     }
 
 private:
     // Chooses the cell size and the grid's extent for the items.
     void layOutGrid(int64_t viewX, int64_t viewY, int64_t viewWidth, int64_t viewHeight) noexcept;
-    // Puts each item in the cells it covers, or in the everywhere list.
+    // Puts each live item in the cells it covers, or in the everywhere list.
     bool bucketItems() noexcept;
     // The clamped column and row of a surface coordinate.
     int64_t column(int64_t x) const {
@@ -83,8 +119,9 @@ private:
     }
 
     std::vector<IndexedSprite> items_;
-    std::vector<uint32_t> everywhere_;  // items every query visits
-    std::vector<uint32_t> gridded_;     // the others
+    std::vector<uint32_t> everywhere_;  // live items every query visits
+    std::vector<uint32_t> moved_;       // items changed since the build
+    std::vector<uint32_t> gridded_;     // the others live at the build
     // Cell c (row-major) holds entries_[cellStart_[c], cellStart_[c + 1]). The
     // array has one slot more than the grid has cells.
     std::vector<uint32_t> cellStart_;
@@ -101,10 +138,12 @@ struct DamageRect {
     int32_t left, top, right, bottom;
 };
 
-// The library's scratch storage for the scene walks: the index, the erase
-// pass's bits and the frame's damage.
+// The library's scratch storage for the scene walks: the sprites a composition
+// works on, the erase pass's bits and the frame's damage.
 struct SceneScratch {
-    SceneIndex index;
+    std::vector<uint32_t> touched;   // list positions, each once
+    std::vector<uint8_t> isTouched;  // by list position: 1 when in touched
+    std::vector<uint32_t> following; // a heap of list positions to follow
     std::vector<uint64_t> coverage;  // all zero between uses
     std::vector<DamageRect> damage;  // the composition's erased and wholly drawn rectangles
 
@@ -112,6 +151,8 @@ struct SceneScratch {
     bool reserveCoverage(size_t n) noexcept;
     // Room for n rectangles in `damage`, emptied; false when it cannot be had.
     bool reserveDamage(size_t n) noexcept;
+    // Forgets the touched positions; room for n of them; false when it cannot be had.
+    bool reserveTouched(size_t n) noexcept;
     // Gives all the storage back.
     void release() noexcept;
 };

@@ -28,8 +28,10 @@ Entry* find(SurfaceData* surface) noexcept {
 SceneState* sceneState(SurfaceData* surface) noexcept {
     if (Entry* e = find(surface)) return &e->state;
     if (surface->Closed) return nullptr;  // its close hook released the state, and would not release another
-    auto* entry = new (std::nothrow) Entry{surface, SceneState{surface->ScrollX, surface->ScrollY, false, 0}};
+    auto* entry = new (std::nothrow) Entry{surface, SceneState{}};
     if (entry == nullptr) return nullptr;
+    entry->state.viewX = surface->ScrollX;
+    entry->state.viewY = surface->ScrollY;
     try {
         gEntries.push_back(entry);
     } catch (...) {

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "engine/scene_index.h"
 #include "surface/surface_data.h"
 
 // Fast paths a surface can be told to take the plain way (tests, the self-check,
@@ -33,6 +34,12 @@ struct SceneState {
     int32_t viewY = 0;
     bool stackingKnown = false;  // redraws may be clipped to the damage
     uint8_t plain = 0;           // PlainPath bits
+    // The sprites at their drawn rectangles, kept between compositions: usable
+    // while indexBuilt, as built at the view (indexViewX, indexViewY).
+    SceneIndex index;
+    bool indexBuilt = false;
+    int32_t indexViewX = 0;
+    int32_t indexViewY = 0;
 };
 
 // The surface's state, made at its first use; null when it cannot be had or the

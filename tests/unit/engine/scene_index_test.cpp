@@ -183,7 +183,7 @@ TEST(SceneIndexTest, EveryOverlappingItemIsVisited) {
         for (size_t k = 0; k < n; ++k) {
             rect(rects[k].data());
             for (int64_t& v : rects[k]) v = std::clamp<int64_t>(v, INT32_MIN, INT32_MAX);
-            index.add(&sprites[k], static_cast<uint32_t>(k), static_cast<int32_t>(rects[k][0]),
+            index.add(&sprites[k], static_cast<int32_t>(rects[k][0]),
                       static_cast<int32_t>(rects[k][1]), static_cast<int32_t>(rects[k][2]),
                       static_cast<int32_t>(rects[k][3]));
         }
