@@ -203,20 +203,13 @@ FirstPass plainFirstPass(const PointerArray& list, const Screen& screen) {
     return counts;
 }
 
-// The index is built again when the view has moved by more than a screen from
-// where it was built (the grid covers the view and a margin of its size), or
-// when this many items have changed since the build, each of which every query
-// visits (bench rows "composeFrame 1000_300_moving / whole draws" and
-// "composeFrame 1000 / whole draws").
-constexpr size_t kMovedItems = 32;
-
 // The walks of a composition that follow what changed: the first pass reads
 // every sprite once and keeps the surface's scene index up to date; the
 // uncovering and the spreading go through the index and reach only the sprites
 // near a change. Every sprite they give a flag is touched: the composition
 // works on those alone. The index holds every sprite at its drawn rectangle,
-// live while it was on screen at the end of the last composition (WasVisible
-// after the first pass).
+// live while an erase may uncover it: on screen and not erased (WasVisible and
+// not ErasePending after the first pass).
 class KeptWalks {
 public:
     KeptWalks(const PointerArray& list, SceneState& state, const Screen& screen)
@@ -231,21 +224,19 @@ public:
         int32_t previous = INT32_MIN;
         for (uint32_t i = 0; i < list_.count; ++i) {
             SpriteData* s = spriteAt(list_, i);
-            if (reuse && index_.item(i).sprite != s) reuse = false;
-            if (reuse) index_.update(i, s, s->Visible != 0);
             sorted_ = sorted_ && s->Priority >= previous;
             previous = s->Priority;
             if (settled(s, screen_)) {
                 counts_.targets += s->Visible;
-                continue;
+            } else {
+                touch(i);
+                s->DrawWhole = s->DrawPending;
+                updateSprite(s, screen_, counts_);
             }
-            touch(i);
-            s->DrawWhole = s->DrawPending;
-            updateSprite(s, screen_, counts_);
+            reuse = reuse && index_.item(i).sprite == s && index_.update(i, s, target(s));
         }
         changed_ = scratch_.touched.size();
-        if (reuse && index_.movedCount() <= kMovedItems) return true;
-        return build();
+        return (reuse && !index_.outgrown()) || build();
     }
 
     // Marks for redrawing in place every sprite on screen, not erased, whose
@@ -259,7 +250,6 @@ public:
             const int32_t w = e->DrawnWidth, h = e->DrawnHeight;
             index_.forEachNear(x, y, w, h, [&](const IndexedSprite& item) {
                 if (!spansOverlap(x, w, item.x, item.width) || !spansOverlap(y, h, item.y, item.height)) return;
-                if (item.sprite->ErasePending) return;
                 item.sprite->NeedsRedraw = 1;
                 touch(item.order);
             });
@@ -298,6 +288,9 @@ private:
     }
     static constexpr int64_t kIndexDrift = 512;
 
+    // True when an erase may uncover the sprite.
+    static bool target(const SpriteData* s) { return s->WasVisible && !s->ErasePending; }
+
     void touch(uint32_t k) {
         if (scratch_.isTouched[k]) return;
         scratch_.isTouched[k] = 1;
@@ -310,7 +303,7 @@ private:
         if (!index_.begin(list_.count)) return false;
         for (uint32_t k = 0; k < list_.count; ++k) {
             SpriteData* s = spriteAt(list_, k);
-            index_.add(s, s->DrawnX, s->DrawnY, s->DrawnWidth, s->DrawnHeight, s->WasVisible != 0);
+            index_.add(s, s->DrawnX, s->DrawnY, s->DrawnWidth, s->DrawnHeight, target(s));
         }
         if (!index_.finish(screen_.scrollX, screen_.scrollY, screen_.width, screen_.height)) return false;
         state_.indexBuilt = true;
@@ -319,13 +312,30 @@ private:
         return true;
     }
 
+    // Calls visit(other, its list position) for the indexed sprites whose
+    // rectangle overlaps the sprite's at position i and whose Priority is not
+    // below its own (see indexNear): through the sprite's neighbours when it is
+    // indexed where it stands.
+    template <class Visit>
+    void forEachAbove(const SpriteData* s, uint32_t i, Visit&& visit) {
+        const IndexedSprite& own = index_.item(i);
+        const int64_t x = s->X, y = s->Y;
+        const int32_t w = spriteWidth(s), h = spriteHeight(s), p = s->Priority;
+        if (index_.live(i) && own.x == x && own.y == y && own.width == w && own.height == h) {
+            index_.forEachNeighbour(i, [&](const IndexedSprite& item) {
+                if (item.priority >= p) visit(item.sprite, item.order);
+            });
+            return;
+        }
+        indexNear(index_)(s, visit);
+    }
+
     // Follows the heap's sprites in list order; a mark goes only to a higher
     // Priority, later in the list, so every sprite is followed after all the
     // ones before it that will be, as in one pass through the list.
     void follow(std::vector<uint32_t>& heap) {
         const auto later = std::greater<uint32_t>();
         std::make_heap(heap.begin(), heap.end(), later);
-        const auto visitNear = indexNear(index_);
         while (!heap.empty()) {
             std::pop_heap(heap.begin(), heap.end(), later);
             const uint32_t i = heap.back();
@@ -333,7 +343,7 @@ private:
             SpriteData* from = spriteAt(list_, i);
             if (!from->FollowPending) continue;
             from->FollowPending = 0;
-            visitNear(from, [&](SpriteData* other, uint32_t k) {
+            forEachAbove(from, i, [&](SpriteData* other, uint32_t k) {
                 if (!followTo(from, i, other, k, true)) return;
                 touch(k);
                 heap.push_back(k);  // each sprite is marked once: room for all was reserved

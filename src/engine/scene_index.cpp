@@ -1,7 +1,9 @@
-// SceneIndex: building the grid by counting, and the library's scratch storage.
+// SceneIndex: the grid, its cells and the neighbour lists; and the library's scratch storage.
 #include "engine/scene_index.h"
 
 #include <algorithm>
+
+#include "engine/geometry.h"
 
 namespace {
 
@@ -21,19 +23,14 @@ int64_t cellsAcross(int64_t low, int64_t high, int shift) {
 
 bool SceneIndex::begin(uint32_t capacity) noexcept {
     items_.clear();
+    places_.clear();
     everywhere_.clear();
-    moved_.clear();
-    gridded_.clear();
-    // Room for the largest grid and for four cells per item, so that scenes of
-    // the same size rebuild in the same storage.
-    const size_t cells = std::max<size_t>(64, size_t{2} * capacity) + 1;
+    live_ = 0;
     try {
         items_.reserve(capacity);
+        places_.reserve(capacity);
         everywhere_.reserve(capacity);
-        moved_.reserve(capacity);
-        gridded_.reserve(capacity);
-        cellStart_.reserve(cells);
-        entries_.reserve(size_t{4} * capacity);
+        neighbours_.resize(size_t{capacity} * kNeighbours);
     } catch (...) {
         return false;
     }
@@ -42,7 +39,15 @@ bool SceneIndex::begin(uint32_t capacity) noexcept {
 
 bool SceneIndex::finish(int64_t viewX, int64_t viewY, int64_t viewWidth, int64_t viewHeight) noexcept {
     layOutGrid(viewX, viewY, viewWidth, viewHeight);
-    return bucketItems();
+    try {
+        cells_.resize(static_cast<size_t>(columns_ * rows_));
+    } catch (...) {
+        return false;
+    }
+    for (std::vector<uint32_t>& cell : cells_) cell.clear();
+    for (uint32_t k = 0; k < items_.size(); ++k)
+        if (places_[k].live && !place(k)) return false;
+    return true;
 }
 
 // The cell size follows the items' mean extent; the grid spans their bounding
@@ -51,8 +56,9 @@ bool SceneIndex::finish(int64_t viewX, int64_t viewY, int64_t viewWidth, int64_t
 void SceneIndex::layOutGrid(int64_t viewX, int64_t viewY, int64_t viewWidth, int64_t viewHeight) noexcept {
     int64_t extents = 0, sized = 0;
     int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
-    for (const IndexedSprite& item : items_) {
-        if (!item.live || item.width <= 0 || item.height <= 0) continue;
+    for (uint32_t k = 0; k < items_.size(); ++k) {
+        const IndexedSprite& item = items_[k];
+        if (!places_[k].live || item.width <= 0 || item.height <= 0) continue;
         extents += std::max(item.width, item.height);
         ++sized;
         left = std::min<int64_t>(left, item.x);
@@ -60,6 +66,7 @@ void SceneIndex::layOutGrid(int64_t viewX, int64_t viewY, int64_t viewWidth, int
         right = std::max(right, int64_t{item.x} + item.width);
         bottom = std::max(bottom, int64_t{item.y} + item.height);
     }
+    laidOutFor_ = static_cast<uint32_t>(sized);
     shift_ = kMinShift;
     originX_ = originY_ = 0;
     columns_ = rows_ = 1;
@@ -80,51 +87,127 @@ void SceneIndex::layOutGrid(int64_t viewX, int64_t viewY, int64_t viewWidth, int
     rows_ = cellsAcross(top, bottom, shift_);
 }
 
-// Counts each cell's entries, turns the counts into the cells' ends, then fills
-// every cell from its end, so that its entries ascend. Live items without area
-// or covering too many cells go to the everywhere list.
-bool SceneIndex::bucketItems() noexcept {
-    const auto cells = static_cast<size_t>(columns_ * rows_);
-    try {
-        cellStart_.assign(cells + 1, 0);
-    } catch (...) {
-        return false;
+bool SceneIndex::overlap(const IndexedSprite& a, const IndexedSprite& b) {
+    return spansOverlap(a.x, a.width, b.x, b.width) && spansOverlap(a.y, a.height, b.y, b.height);
+}
+
+// The item leaves its place and the lists of its old neighbours at its old
+// rectangle, then takes its new one and joins the lists of its new neighbours.
+bool SceneIndex::change(uint32_t order, const SpriteData* sprite, bool live) noexcept {
+    Place& p = places_[order];
+    if (p.live) {
+        leaveNeighbours(order);
+        unplace(order);
+        --live_;
     }
-    size_t memberships = 0;
-    for (uint32_t k = 0; k < items_.size(); ++k) {
-        const IndexedSprite& item = items_[k];
-        if (!item.live) continue;
-        const int64_t c0 = column(item.x), c1 = column(int64_t{item.x} + item.width - 1);
-        const int64_t r0 = row(item.y), r1 = row(int64_t{item.y} + item.height - 1);
-        if (item.width <= 0 || item.height <= 0 || (c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCellsPerItem) {
-            everywhere_.push_back(k);
-            continue;
+    IndexedSprite& item = items_[order];
+    item.x = sprite->DrawnX;
+    item.y = sprite->DrawnY;
+    item.width = sprite->DrawnWidth;
+    item.height = sprite->DrawnHeight;
+    p.live = live;
+    p.neighbours = kUnknown;
+    if (!live) return true;
+    ++live_;
+    if (!place(order)) return false;
+    joinNeighbours(order);
+    return true;
+}
+
+void SceneIndex::learnNeighbours(uint32_t order) noexcept {
+    const IndexedSprite& item = items_[order];
+    uint32_t* list = neighbours_.data() + size_t{order} * kNeighbours;
+    uint32_t count = 0;
+    forEachNear(item.x, item.y, item.width, item.height, [&](const IndexedSprite& other) {
+        if (other.order == order || !overlap(item, other)) return;
+        if (count < kNeighbours) list[count] = other.order;
+        ++count;
+    });
+    places_[order].neighbours = count <= kNeighbours ? static_cast<uint8_t>(count) : kTooMany;
+}
+
+// Learns the item's own list on the way.
+void SceneIndex::joinNeighbours(uint32_t order) noexcept {
+    const IndexedSprite& item = items_[order];
+    uint32_t* own = neighbours_.data() + size_t{order} * kNeighbours;
+    uint32_t count = 0;
+    forEachNear(item.x, item.y, item.width, item.height, [&](const IndexedSprite& other) {
+        if (other.order == order || !overlap(item, other)) return;
+        if (count < kNeighbours) own[count] = other.order;
+        ++count;
+        uint8_t& known = places_[other.order].neighbours;
+        if (known >= kTooMany) return;
+        if (known == kNeighbours) {
+            known = kTooMany;
+            return;
         }
-        gridded_.push_back(k);
-        for (int64_t r = r0; r <= r1; ++r)
-            for (int64_t c = c0; c <= c1; ++c) ++cellStart_[static_cast<size_t>(r * columns_ + c)];
-        memberships += static_cast<size_t>((c1 - c0 + 1) * (r1 - r0 + 1));
+        neighbours_[size_t{other.order} * kNeighbours + known++] = order;
+    });
+    places_[order].neighbours = count <= kNeighbours ? static_cast<uint8_t>(count) : kTooMany;
+}
+
+// The item's own list, when known, names exactly the items whose known lists hold it.
+void SceneIndex::leaveNeighbours(uint32_t order) noexcept {
+    const auto leave = [this, order](uint32_t other) {
+        uint8_t& known = places_[other].neighbours;
+        if (known >= kTooMany) return;
+        uint32_t* list = neighbours_.data() + size_t{other} * kNeighbours;
+        for (uint8_t n = 0; n < known; ++n) {
+            if (list[n] != order) continue;
+            list[n] = list[--known];
+            return;
+        }
+    };
+    const IndexedSprite& item = items_[order];
+    const uint8_t count = places_[order].neighbours;
+    if (count < kTooMany) {
+        const uint32_t* list = neighbours_.data() + size_t{order} * kNeighbours;
+        for (uint8_t n = 0; n < count; ++n) leave(list[n]);
+        return;
     }
+    forEachNear(item.x, item.y, item.width, item.height, [&](const IndexedSprite& other) {
+        if (other.order != order && overlap(item, other)) leave(other.order);
+    });
+}
+
+// Items without area or covering too many cells go to the everywhere list.
+bool SceneIndex::place(uint32_t order) noexcept {
+    const IndexedSprite& item = items_[order];
+    const int64_t c0 = column(item.x), c1 = column(int64_t{item.x} + item.width - 1);
+    const int64_t r0 = row(item.y), r1 = row(int64_t{item.y} + item.height - 1);
+    Place& p = places_[order];
     try {
-        entries_.resize(memberships);
+        if (item.width <= 0 || item.height <= 0 || (c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCellsPerItem) {
+            everywhere_.push_back(order);
+            p.where = Place::kEverywhere;
+            return true;
+        }
+        p.where = Place::kCells;
+        for (int64_t r = r0; r <= r1; ++r)
+            for (int64_t c = c0; c <= c1; ++c) cells_[static_cast<size_t>(r * columns_ + c)].push_back(order);
     } catch (...) {
         return false;
-    }
-    uint32_t end = 0;
-    for (size_t c = 0; c < cells; ++c) {
-        end += cellStart_[c];
-        cellStart_[c] = end;
-    }
-    cellStart_[cells] = end;
-    for (size_t g = gridded_.size(); g-- > 0;) {
-        const IndexedSprite& item = items_[gridded_[g]];
-        const int64_t c0 = column(item.x), c1 = column(int64_t{item.x} + item.width - 1);
-        const int64_t r0 = row(item.y), r1 = row(int64_t{item.y} + item.height - 1);
-        for (int64_t r = r0; r <= r1; ++r)
-            for (int64_t c = c0; c <= c1; ++c)
-                entries_[--cellStart_[static_cast<size_t>(r * columns_ + c)]] = gridded_[g];
     }
     return true;
+}
+
+void SceneIndex::unplace(uint32_t order) noexcept {
+    const auto remove = [order](std::vector<uint32_t>& from) {
+        const auto at = std::find(from.begin(), from.end(), order);
+        if (at == from.end()) return;
+        *at = from.back();
+        from.pop_back();
+    };
+    Place& p = places_[order];
+    if (p.where == Place::kEverywhere) remove(everywhere_);
+    if (p.where == Place::kCells) {
+        const IndexedSprite& item = items_[order];
+        const int64_t c0 = column(item.x), c1 = column(int64_t{item.x} + item.width - 1);
+        const int64_t r0 = row(item.y), r1 = row(int64_t{item.y} + item.height - 1);
+        for (int64_t r = r0; r <= r1; ++r)
+            for (int64_t c = c0; c <= c1; ++c) remove(cells_[static_cast<size_t>(r * columns_ + c)]);
+    }
+    p.where = Place::kNowhere;
 }
 
 bool SceneScratch::reserveCoverage(size_t n) noexcept {

@@ -1,22 +1,26 @@
 // SceneIndex: a uniform grid of buckets over a surface's sprites at the
-// rectangles where they were drawn, so that the walks of a composition
-// (uncovering, the spreading of DrawPending) look only at sprites near a
-// rectangle instead of the whole list. It is kept between compositions.
+// rectangles where they were drawn, kept between compositions, so that the walks
+// of a composition (uncovering, the spreading of DrawPending) look only at
+// sprites near a rectangle instead of the whole list.
 //
 // Item k is the sprite at list position k, with its drawn rectangle and its
-// Priority; only live items (the sprites on screen) are visited. A query visits
-// every live item whose rectangle overlaps the query's under the strict rules of
-// spansOverlap, and possibly some more, some more than once: callers test the
-// overlap and make their result independent of the order and number of visits.
+// Priority; only live items are visited. A query (forEachNear) visits every live
+// item whose rectangle overlaps the query's under the strict rules of
+// spansOverlap, and possibly some more, each once: callers test the overlap and
+// make their result independent of the order of visits. An item in several of
+// the cells a query covers is visited from the first of them only.
 //
-// Built, the grid covers the live items' bounding box within a margin of the
-// view; items and queries beyond it are clamped into its border cells, which
-// keeps every overlap (clamping is monotone). Items with an empty or negative
-// side and items covering many cells sit in the "everywhere" list that every
-// query visits. An item changed since the build (update) joins the "moved" list,
-// which every query visits too, and stays in the cells it was built into, where
-// a visit finds it at its new rectangle; the owner builds again when the moved
-// list grows long.
+// The grid is laid out at the build over the live items' bounding box within a
+// margin of the view; items and queries beyond it are clamped into its border
+// cells, which keeps every overlap (clamping is monotone). Items with an empty
+// or negative side and items covering many cells sit in the "everywhere" list
+// that every query visits. An item that changes moves between cells.
+//
+// Each live item may also know its neighbours: the other live items whose
+// rectangles overlap its own, up to kNeighbours of them. A list is made at its
+// first use and kept while the item stands still; a change of another item
+// takes it out of the lists of the neighbours it leaves and into those of the
+// neighbours it joins.
 //
 // The storage grows to the largest scene seen and is kept between builds, so a
 // steady state allocates nothing.
@@ -38,8 +42,6 @@ struct IndexedSprite {
     int32_t priority;
     uint32_t order;
     SpriteData* sprite;
-    uint8_t live;   // visited by queries
-    uint8_t moved;  // in the moved list
 };
 
 class SceneIndex {
@@ -51,63 +53,101 @@ public:
     // `capacity` of them since begin.
     void add(SpriteData* sprite, int32_t x, int32_t y, int32_t width, int32_t height, bool live = true) noexcept {
         const auto order = static_cast<uint32_t>(items_.size());
-        items_.push_back({x, y, width, height, sprite->Priority, order, sprite, live, 0});
+        items_.push_back({x, y, width, height, sprite->Priority, order, sprite});
+        places_.push_back({live, Place::kNowhere, kUnknown});
+        live_ += live;
     }
-    // Lays out the buckets over the live items; the view (surface coordinates)
-    // bounds the grid. False when storage ran out: the index must not be queried then.
+    // Lays out the grid over the live items and puts them in it; the view
+    // (surface coordinates) bounds the grid. False when storage ran out: the
+    // index must not be used then.
     bool finish(int64_t viewX, int64_t viewY, int64_t viewWidth, int64_t viewHeight) noexcept;
 
     uint32_t size() const { return static_cast<uint32_t>(items_.size()); }
     const IndexedSprite& item(uint32_t order) const { return items_[order]; }
-    // The items changed since the build.
-    size_t movedCount() const { return moved_.size(); }
+    bool live(uint32_t order) const { return places_[order].live; }
+    // True when many more items are live than the grid was laid out for.
+    bool outgrown() const { return live_ > 2 * laidOutFor_ + kNeighbours; }
 
-    // Brings item `order` to the sprite's drawn rectangle, Priority and liveness.
-    void update(uint32_t order, const SpriteData* sprite, bool live) noexcept {
+    // Brings item `order` to the sprite's drawn rectangle, Priority and
+    // liveness. False when storage ran out: the index must not be used then.
+    bool update(uint32_t order, const SpriteData* sprite, bool live) noexcept {
         IndexedSprite& item = items_[order];
-        const bool same = item.x == sprite->DrawnX && item.y == sprite->DrawnY && item.width == sprite->DrawnWidth &&
-                          item.height == sprite->DrawnHeight;
         item.priority = sprite->Priority;
-        if (same && item.live == live) return;
-        item.live = live;
-        item.x = sprite->DrawnX;
-        item.y = sprite->DrawnY;
-        item.width = sprite->DrawnWidth;
-        item.height = sprite->DrawnHeight;
-        // An item may lie in no cell (it was not live at the build) or in others.
-        if (live && !item.moved) {
-            item.moved = 1;
-            moved_.push_back(order);  // room for every item was reserved
-        }
+        if (item.x == sprite->DrawnX && item.y == sprite->DrawnY && item.width == sprite->DrawnWidth &&
+            item.height == sprite->DrawnHeight && places_[order].live == live)
+            return true;
+        return change(order, sprite, live);
     }
 
     // Calls visit(const IndexedSprite&) for every live item that may overlap the
-    // rectangle (at least every one that does).
+    // rectangle (at least every one that does), each once.
     template <class Visit>
     void forEachNear(int64_t x, int64_t y, int64_t width, int64_t height, Visit&& visit) const {
-        const auto visitLive = [&](uint32_t k) {
-            if (items_[k].live) visit(items_[k]);
-        };
         if (width < 0 || height < 0) {
-            for (uint32_t k = 0; k < items_.size(); ++k) visitLive(k);
+            for (uint32_t k = 0; k < items_.size(); ++k)
+                if (places_[k].live) visit(items_[k]);
             return;
         }
-        for (uint32_t k : everywhere_) visitLive(k);
-        for (uint32_t k : moved_) visitLive(k);
+        for (uint32_t k : everywhere_) visit(items_[k]);
         const int64_t c0 = column(x), c1 = column(x + (width > 0 ? width : 1) - 1);
         const int64_t r0 = row(y), r1 = row(y + (height > 0 ? height : 1) - 1);
         for (int64_t r = r0; r <= r1; ++r) {
-            const uint32_t* starts = cellStart_.data() + r * columns_;
-            for (int64_t c = c0; c <= c1; ++c)
-                for (uint32_t e = starts[c]; e < starts[c + 1]; ++e) visitLive(entries_[e]);
+            for (int64_t c = c0; c <= c1; ++c) {
+                for (uint32_t k : cells_[static_cast<size_t>(r * columns_ + c)]) {
+                    const IndexedSprite& item = items_[k];
+                    // Visited from the first cell it shares with the query.
+                    if ((c != c0 && column(item.x) < c) || (r != r0 && row(item.y) < r)) continue;
+                    visit(item);
+                }
+            }
         }
     }
 
+    // Calls visit(const IndexedSprite&) for every other live item whose
+    // rectangle overlaps the live item's, each once, through its neighbours
+    // when it can know them.
+    template <class Visit>
+    void forEachNeighbour(uint32_t order, Visit&& visit) noexcept {
+        if (places_[order].neighbours == kUnknown) learnNeighbours(order);
+        const uint8_t count = places_[order].neighbours;
+        if (count != kTooMany) {
+            const uint32_t* list = neighbours_.data() + size_t{order} * kNeighbours;
+            for (uint8_t n = 0; n < count; ++n) visit(items_[list[n]]);
+            return;
+        }
+        const IndexedSprite& item = items_[order];
+        forEachNear(item.x, item.y, item.width, item.height, [&](const IndexedSprite& other) {
+            if (other.order != order && overlap(item, other)) visit(other);
+        });
+    }
+
 private:
+    static constexpr uint8_t kNeighbours = 24;  // the most neighbours an item knows
+    static constexpr uint8_t kUnknown = 255;    // neighbours not yet listed
+    static constexpr uint8_t kTooMany = 254;    // more than kNeighbours: found by query
+
+    // Where an item is found: in the cells its rectangle covers, in the
+    // everywhere list, or nowhere (not live).
+    struct Place {
+        enum : uint8_t { kNowhere, kCells, kEverywhere };
+        bool live;
+        uint8_t where;
+        uint8_t neighbours;  // how many it knows, kUnknown or kTooMany
+    };
+
+    static bool overlap(const IndexedSprite& a, const IndexedSprite& b);
+    // The slow part of update.
+    bool change(uint32_t order, const SpriteData* sprite, bool live) noexcept;
+    // Lists the item's neighbours, or marks it kTooMany.
+    void learnNeighbours(uint32_t order) noexcept;
+    // Puts the item in its cells or the everywhere list, and takes it out.
+    bool place(uint32_t order) noexcept;
+    void unplace(uint32_t order) noexcept;
+    // Adds the item to or takes it from every known list of its neighbours.
+    void joinNeighbours(uint32_t order) noexcept;
+    void leaveNeighbours(uint32_t order) noexcept;
     // Chooses the cell size and the grid's extent for the items.
     void layOutGrid(int64_t viewX, int64_t viewY, int64_t viewWidth, int64_t viewHeight) noexcept;
-    // Puts each live item in the cells it covers, or in the everywhere list.
-    bool bucketItems() noexcept;
     // The clamped column and row of a surface coordinate.
     int64_t column(int64_t x) const {
         const int64_t c = (x - originX_) >> shift_;
@@ -119,18 +159,17 @@ private:
     }
 
     std::vector<IndexedSprite> items_;
-    std::vector<uint32_t> everywhere_;  // live items every query visits
-    std::vector<uint32_t> moved_;       // items changed since the build
-    std::vector<uint32_t> gridded_;     // the others live at the build
-    // Cell c (row-major) holds entries_[cellStart_[c], cellStart_[c + 1]). The
-    // array has one slot more than the grid has cells.
-    std::vector<uint32_t> cellStart_;
-    std::vector<uint32_t> entries_;
+    std::vector<Place> places_;             // by item
+    std::vector<uint32_t> neighbours_;      // kNeighbours slots by item
+    std::vector<uint32_t> everywhere_;      // live items every query visits
+    std::vector<std::vector<uint32_t>> cells_;  // row-major; the live items each cell holds
     int64_t originX_ = 0;
     int64_t originY_ = 0;
     int shift_ = 0;  // cells are 2^shift_ pixels square
     int64_t columns_ = 1;
     int64_t rows_ = 1;
+    uint32_t live_ = 0;        // live items
+    uint32_t laidOutFor_ = 0;  // live items with area when the grid was laid out
 };
 
 // A screen rectangle [left, right) x [top, bottom), never empty.
