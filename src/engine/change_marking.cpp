@@ -44,8 +44,7 @@ bool equalUnder(const SpriteData* from, const SpriteData* other) {
 // position i: marks it when the mark spreads there (true then, and it is to be
 // followed). In a composition (`composing`) the visits also keep the stacking:
 // a followed sprite with a later sprite of its Priority under it (equalUnder)
-// is drawn over that one where they overlap (noted in overUndrawn, or, without
-// the room, drawn whole), and that sprite may then stand under an earlier one
+// is drawn whole, and that sprite may then stand under an earlier one
 // (UnderEarlier).
 bool followTo(SpriteData* from, uint32_t i, SpriteData* other, uint32_t k, bool composing) {
     if (spreadsTo(from, other)) {
@@ -54,11 +53,7 @@ bool followTo(SpriteData* from, uint32_t i, SpriteData* other, uint32_t k, bool 
     }
     if (composing && k > i && equalUnder(from, other)) {
         other->UnderEarlier = 1;
-        try {
-            sceneScratch().overUndrawn.push_back({from, other});
-        } catch (...) {
-            from->DrawWhole = 1;
-        }
+        from->DrawWhole = 1;
     }
     return false;
 }
@@ -373,7 +368,6 @@ MarkedSprites markChanges(SurfaceData* surface) {
     const OffscreenImage* image = surface->ScreenBuffer;
     const Screen screen{surface->ScrollX, surface->ScrollY, image->width, image->height};
     const PointerArray& list = surface->Sprites;
-    sceneScratch().overUndrawn.clear();
     SceneState* state = (plainPaths(surface) & kPlainWalks) == 0 ? sceneState(surface) : nullptr;
     if (state == nullptr || !sceneScratch().reserveTouched(list.count)) {
         plainWalks(list, plainFirstPass(list, screen));

@@ -35,10 +35,10 @@ struct MarkedSprites {
 // the sprites whose drawn rectangle an erase paints over, and marks for drawing
 // what is new, erased or to be redrawn, and what was pending already (from a
 // scroll or a tile repaint), spreading from where each is now. Needs the
-// ScreenBuffer. Keeps the stacking on the way: a marked sprite with a later,
-// undrawn sprite of its Priority under it on screen is noted with it in the
-// scratch's overUndrawn (or set to be drawn whole, DrawWhole), and that sprite
-// gets UnderEarlier. Returns the sprites the rest of the composition is to work on.
+// ScreenBuffer. Keeps the stacking on the way: a marked sprite with a later
+// sprite of its Priority under it on screen is set to be drawn whole
+// (DrawWhole), and that sprite gets UnderEarlier. Returns the sprites the rest
+// of the composition is to work on.
 MarkedSprites markChanges(SurfaceData* surface);
 
 // Sets DrawPending on the sprite at that position of the list and spreads it.

@@ -195,36 +195,30 @@ void present(SurfaceData* surface) {
 }  // namespace
 
 // Draws clipped to the damage. A frame's damage is the union of the rectangles
-// it erases, of those of the sprites it draws whole (the new, moved or changed
-// ones, those pending from before the frame, a scroll's or a tile repaint's,
-// and those whose stacking forbids clipping), and of the overlaps of each
-// marked sprite with the later, undrawn sprites of its Priority under it. Every
-// other sprite it draws is unchanged and on screen, marked because it lies over
-// an erase or over another marked sprite, and is drawn inside the damage only.
-// Inside the damage the draws in list order give the pixels of whole draws.
-// Outside it, at a pixel where a marked sprite is opaque, whole draws would
-// leave the last such sprite in the list; drawn where it stands, it is on
-// screen there already unless a sprite it does not draw after stands over it:
-// a later one of higher Priority is marked (the spreading), a later one of its
-// own Priority that is not marked has its overlap in the damage, and an earlier
-// one is told of by UnderEarlier, which makes the sprite drawn whole.
+// it erases and of those of the sprites it draws whole: the new, moved or
+// changed ones, those pending from before the frame (a scroll or a tile
+// repaint), and those whose stacking forbids clipping. Every other sprite it
+// draws is unchanged and on screen, marked because it lies over an erase or
+// over another marked sprite. A whole draw puts such a sprite over every sprite
+// not drawn after it in this frame; outside the damage its pixels are on screen
+// already, so drawing it only inside the damage gives the same pixels exactly
+// when no sprite that is not drawn after it stands over it there. Two kinds of
+// sprite may: a later one in the list that this frame does not draw, and an
+// earlier one, which UnderEarlier tells of. Either makes the sprite drawn whole.
 //
-// UnderEarlier is kept by every draw: the sprite drawn whole has nothing
-// earlier over it any more, and a sprite drawn over a later one that the frame
-// leaves undrawn gives that one the flag. A change of the list's order sets it
-// too (reorderSprite). Drawing a sprite twice in a row where two damage
-// rectangles overlap gives the same pixels as once, and so does any damage
-// larger than the frame's, up to the whole screen, which is what whole draws
-// are (bench rows "composeFrame ... / whole draws").
+// UnderEarlier is kept by every whole draw: the sprite drawn has nothing earlier
+// over it any more, and it now stands over every sprite on screen that overlaps
+// it and is not drawn after it, of which those later in the list get the flag.
+// A change of the list's order sets it too (reorderSprite). Drawing a sprite
+// twice in a row where two damage rectangles overlap gives the same pixels as
+// once, and so does any damage larger than the frame's, up to the whole screen,
+// which is what whole draws are (bench rows "composeFrame ... / whole draws").
 namespace {
 
 // What one visit of a clipped sprite to a damage rectangle costs, in pixels
-// copied (bench row "composeFrame 1000_300_moving / whole draws").
+// copied: each clipped sprite visits every rectangle (bench row "composeFrame
+// 1000_300_moving / whole draws").
 constexpr int64_t kVisitPixels = 16;
-
-// The damage is looked up by bins of 2^kBinShift screen pixels square, so that
-// a clipped sprite visits only the rectangles near it.
-constexpr int kBinShift = 6;
 
 // A visible sprite's rectangle on the screen.
 struct ScreenRect {
@@ -268,106 +262,21 @@ void planStacking(SurfaceData* surface, const MarkedSprites& marked) {
     });
 }
 
-// The bins of the screen a rectangle lies in, and the number of bins across.
-struct BinSpan {
-    int32_t c0, r0, c1, r1;
-};
-BinSpan binsOf(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    return {left >> kBinShift, top >> kBinShift, (right - 1) >> kBinShift, (bottom - 1) >> kBinShift};
-}
-int32_t binColumns(const SurfaceData* surface) {
-    return ((surface->ScreenBuffer->width - 1) >> kBinShift) + 1;
-}
-
-// Sorts the damage into its bins; false when the storage cannot be had.
-bool binDamage(SurfaceData* surface) {
-    SceneScratch& scratch = sceneScratch();
-    const int32_t columns = binColumns(surface);
-    const int32_t rows = ((surface->ScreenBuffer->height - 1) >> kBinShift) + 1;
-    const auto bins = static_cast<size_t>(columns) * rows;
-    size_t entries = 0;
-    for (const DamageRect& d : scratch.damage) {
-        const BinSpan b = binsOf(d.left, d.top, d.right, d.bottom);
-        entries += static_cast<size_t>(b.c1 - b.c0 + 1) * (b.r1 - b.r0 + 1);
-    }
-    try {
-        scratch.binStart.assign(bins + 1, 0);
-        scratch.binned.resize(entries);
-    } catch (...) {
-        return false;
-    }
-    const auto eachBin = [columns](const DamageRect& d, auto&& f) {
-        const BinSpan b = binsOf(d.left, d.top, d.right, d.bottom);
-        for (int32_t r = b.r0; r <= b.r1; ++r)
-            for (int32_t c = b.c0; c <= b.c1; ++c) f(static_cast<size_t>(r) * columns + c);
-    };
-    for (const DamageRect& d : scratch.damage) eachBin(d, [&](size_t bin) { ++scratch.binStart[bin]; });
-    uint32_t end = 0;
-    for (size_t bin = 0; bin < bins; ++bin) scratch.binStart[bin] = end += scratch.binStart[bin];
-    scratch.binStart[bins] = end;
-    for (size_t k = scratch.damage.size(); k-- > 0;)
-        eachBin(scratch.damage[k], [&](size_t bin) { scratch.binned[--scratch.binStart[bin]] = static_cast<uint32_t>(k); });
-    return true;
-}
-
-// Calls f(part) for each part of the screen rectangle inside a damage
-// rectangle, each rectangle once (from the first bin both share).
-template <class Part>
-void forEachDamagePart(const SurfaceData* surface, const ScreenRect& r, Part&& f) {
-    const SceneScratch& scratch = sceneScratch();
-    const int32_t columns = binColumns(surface);
-    const int32_t left = std::max(r.x, 0), top = std::max(r.y, 0);
-    const auto right = static_cast<int32_t>(std::min<int64_t>(int64_t{r.x} + r.w, surface->ScreenBuffer->width));
-    const auto bottom = static_cast<int32_t>(std::min<int64_t>(int64_t{r.y} + r.h, surface->ScreenBuffer->height));
-    if (left >= right || top >= bottom) return;
-    const BinSpan span = binsOf(left, top, right, bottom);
-    for (int32_t row = span.r0; row <= span.r1; ++row) {
-        for (int32_t column = span.c0; column <= span.c1; ++column) {
-            const size_t bin = static_cast<size_t>(row) * columns + column;
-            for (uint32_t e = scratch.binStart[bin]; e < scratch.binStart[bin + 1]; ++e) {
-                const DamageRect& d = scratch.damage[scratch.binned[e]];
-                if ((column != span.c0 && (d.left >> kBinShift) < column) ||
-                    (row != span.r0 && (d.top >> kBinShift) < row))
-                    continue;
-                const DamageRect c = inside(d, r);
-                if (c.left < c.right && c.top < c.bottom) f(c);
-            }
-        }
-    }
-}
-
-// The damage where the sprites overlap (current rectangles), when the first is
-// drawn clipped: its whole rectangle is damage already when it is drawn whole.
-// No erase or whole draw sets the cells there, so these rectangles set them.
-void addOverUndrawn(SurfaceData* surface, std::vector<DamageRect>& damage) {
-    for (const OverUndrawn& o : sceneScratch().overUndrawn) {
-        const SpriteData* a = o.over;
-        const SpriteData* b = o.under;
-        if (a->DrawWhole) continue;
-        const int64_t left = std::max(a->X, b->X), top = std::max(a->Y, b->Y);
-        const int64_t right = std::min(int64_t{a->X} + spriteWidth(a), int64_t{b->X} + spriteWidth(b));
-        const int64_t bottom = std::min(int64_t{a->Y} + spriteHeight(a), int64_t{b->Y} + spriteHeight(b));
-        const size_t before = damage.size();
-        addDamage(surface, damage, left, top, right - left, bottom - top);
-        if (damage.size() == before) continue;
-        const DamageRect& d = damage.back();
-        markCells(surface, d.left, d.top, d.right - d.left, d.bottom - d.top);
-    }
-}
-
 // After the marking, before the erase: sets DrawWhole on the sprites drawn whole
 // and gathers the damage. False when the marked sprites are all to be drawn whole.
 bool gatherDamage(SurfaceData* surface, const MarkedSprites& marked) {
     const PointerArray& list = surface->Sprites;
     SceneScratch& scratch = sceneScratch();
-    if (!scratch.reserveDamage(size_t{2} * marked.count + scratch.overUndrawn.size() +
-                               (marked.positions == nullptr ? size_t{2} * list.count : 0)))
-        return false;
+    if (!scratch.reserveDamage(size_t{2} * list.count)) return false;
+    uint64_t clipped = 0;
     int64_t area = 0;  // of the visible sprites to be drawn clipped
     marked.forEach(list, [&](SpriteData* s) {
         if (s->DrawPending && !s->DrawWhole && (!s->WasVisible || s->ErasePending)) s->DrawWhole = 1;
         const int32_t w = spriteWidth(s), h = spriteHeight(s);
-        if (s->DrawPending && !s->DrawWhole) area += int64_t{w} * h;
+        if (s->DrawPending && !s->DrawWhole) {
+            ++clipped;
+            area += int64_t{w} * h;
+        }
         const bool erased = s->ErasePending != 0;
         const bool drawnWhole = s->DrawPending && s->DrawWhole && s->Visible;
         // A sprite that moved a little erases and draws two rectangles that
@@ -384,30 +293,35 @@ bool gatherDamage(SurfaceData* surface, const MarkedSprites& marked) {
         if (erased) addDamage(surface, scratch.damage, s->DrawnX, s->DrawnY, s->DrawnWidth, s->DrawnHeight);
         if (drawnWhole) addDamage(surface, scratch.damage, s->X, s->Y, w, h);
     });
-    addOverUndrawn(surface, scratch.damage);
-    if (area == 0 || !binDamage(surface)) return false;
-    // Drawing within the damage pays only while the visits and the pixels the
-    // clipped sprites draw add up to less than the sprites' own area: where
+    // Drawing within the damage pays only while the visits and the rectangles the
+    // clipped sprites meet add up to less than the sprites' own area: where
     // rectangles overlap one another, the clipped draws would copy the same
-    // pixels again (bench row "composeFrame 1000_8_big / whole draws").
-    int64_t cost = 0;
+    // pixels again (bench row "composeFrame 1000_8_big / whole draws"). The
+    // visits alone are known first and bound the count below.
+    const int64_t visits = static_cast<int64_t>(clipped * scratch.damage.size());
+    if (visits >= area / kVisitPixels) return false;
+    int64_t covered = visits * kVisitPixels;
     marked.forEach(list, [&](const SpriteData* s) {
-        if (cost >= area || !s->DrawPending || s->DrawWhole) return;
-        forEachDamagePart(surface, onScreen(surface, s), [&](const DamageRect& c) {
-            cost += kVisitPixels + int64_t{c.right - c.left} * (c.bottom - c.top);
-        });
+        if (covered >= area || !s->DrawPending || s->DrawWhole) return;
+        const ScreenRect r = onScreen(surface, s);
+        for (const DamageRect& d : scratch.damage) {
+            const DamageRect c = inside(d, r);
+            if (c.left < c.right && c.top < c.bottom) covered += int64_t{c.right - c.left} * (c.bottom - c.top);
+        }
     });
-    return cost < area;
+    return covered < area;
 }
 
 // Draws the visible sprite inside each damage rectangle and records its drawn
 // rectangle. Sets no cell: the damage's cells are set by its erases and draws.
 void drawWithinDamage(SurfaceData* surface, SpriteData* sprite) {
     const ScreenRect r = onScreen(surface, sprite);
-    forEachDamagePart(surface, r, [&](const DamageRect& c) {
+    for (const DamageRect& d : sceneScratch().damage) {
+        const DamageRect c = inside(d, r);
+        if (c.left >= c.right || c.top >= c.bottom) continue;
         surface->Raster->maskedCopy(sprite->CachedImage, c.left - r.x, c.top - r.y, c.right - c.left, c.bottom - c.top,
                                     surface->ScreenBuffer, c.left, c.top);
-    });
+    }
     recordDrawn(sprite);
 }
 

@@ -250,9 +250,6 @@ void SceneScratch::release() noexcept {
     std::vector<uint32_t>().swap(following);
     std::vector<uint64_t>().swap(coverage);
     std::vector<DamageRect>().swap(damage);
-    std::vector<OverUndrawn>().swap(overUndrawn);
-    std::vector<uint32_t>().swap(binStart);
-    std::vector<uint32_t>().swap(binned);
 }
 
 // One for the process: every walk that uses it runs to its end on the host's

@@ -177,27 +177,14 @@ struct DamageRect {
     int32_t left, top, right, bottom;
 };
 
-// A marked sprite and a later one of its Priority that the frame leaves
-// undrawn, overlapping it on screen: drawing the first puts it over the second
-// where they overlap.
-struct OverUndrawn {
-    SpriteData* over;
-    SpriteData* under;
-};
-
 // The library's scratch storage for the scene walks: the sprites a composition
 // works on, the erase pass's bits and the frame's damage.
 struct SceneScratch {
     std::vector<uint32_t> touched;   // list positions, each once
     std::vector<uint8_t> isTouched;  // by list position: 1 when in touched
     std::vector<uint32_t> following; // a heap of list positions to follow
-    std::vector<OverUndrawn> overUndrawn;  // found by the composition's marking
     std::vector<uint64_t> coverage;  // all zero between uses
-    std::vector<DamageRect> damage;  // the composition's damage rectangles
-    // The damage by bins of the screen: bin b holds the rectangles
-    // binned[binStart[b], binStart[b + 1]).
-    std::vector<uint32_t> binStart;
-    std::vector<uint32_t> binned;
+    std::vector<DamageRect> damage;  // the composition's erased and wholly drawn rectangles
 
     // At least n words of zeros in `coverage`; false when they cannot be had.
     bool reserveCoverage(size_t n) noexcept;
