@@ -74,9 +74,8 @@ void followMarked(const PointerArray& list, uint32_t first, bool composing, Near
             if (!from->FollowPending) continue;
             from->FollowPending = 0;
             followed = true;
-            neighbours(from, [from, i, composing](SpriteData* other, uint32_t k) {
-                followTo(from, i, other, k, composing);
-            });
+            neighbours(from,
+                       [from, i, composing](SpriteData* other, uint32_t k) { followTo(from, i, other, k, composing); });
         }
         if (start == 0 && !followed) return;
     }
@@ -155,8 +154,8 @@ bool settled(const SpriteData* s, const Screen& screen) {
     if (s->DrawPending || s->NeedsRedraw || s->WasVisible != s->Visible) return false;
     const OffscreenImage* image = s->CachedImage;
     if (image == nullptr) return !s->Visible;
-    return s->X == s->DrawnX && s->Y == s->DrawnY && image->width == s->DrawnWidth &&
-           image->height == s->DrawnHeight && reaches(s, image, screen) == (s->Visible != 0);
+    return s->X == s->DrawnX && s->Y == s->DrawnY && image->width == s->DrawnWidth && image->height == s->DrawnHeight &&
+           reaches(s, image, screen) == (s->Visible != 0);
 }
 
 // True when the sprite is to be drawn in this composition on its own account:
@@ -213,14 +212,15 @@ FirstPass plainFirstPass(const PointerArray& list, const Screen& screen) {
 class KeptWalks {
 public:
     KeptWalks(const PointerArray& list, SceneState& state, const Screen& screen)
-        : list_(list), scratch_(sceneScratch()), index_(state.index), state_(state),
-          screen_(screen) {}
+        : list_(list), scratch_(sceneScratch()), index_(state.index), state_(state), screen_(screen) {}
 
     // The first pass; false when the index cannot be had (the flags are then as
     // the plain first pass leaves them, and the rest must be walked the plain way).
     bool firstPass() {
-        bool reuse = state_.indexBuilt && index_.size() == list_.count && near(state_.indexViewX, screen_.scrollX) &&
-                     near(state_.indexViewY, screen_.scrollY);
+        const int64_t margin = std::max(screen_.width, screen_.height);
+        bool reuse = state_.indexBuilt && index_.size() == list_.count &&
+                     near(state_.indexViewX, screen_.scrollX, margin) &&
+                     near(state_.indexViewY, screen_.scrollY, margin);
         int32_t previous = INT32_MIN;
         for (uint32_t i = 0; i < list_.count; ++i) {
             SpriteData* s = spriteAt(list_, i);
@@ -282,11 +282,11 @@ public:
     const FirstPass& counts() const { return counts_; }
 
 private:
-    static bool near(int32_t built, int64_t view) {
+    // The grid reaches a screen's size beyond the view it was laid out at.
+    static bool near(int32_t built, int64_t view, int64_t margin) {
         const int64_t d = view - built;
-        return d >= -kIndexDrift && d <= kIndexDrift;
+        return d >= -margin && d <= margin;
     }
-    static constexpr int64_t kIndexDrift = 512;
 
     // True when an erase may uncover the sprite.
     static bool target(const SpriteData* s) { return s->WasVisible && !s->ErasePending; }

@@ -159,9 +159,9 @@ private:
     }
 
     std::vector<IndexedSprite> items_;
-    std::vector<Place> places_;             // by item
-    std::vector<uint32_t> neighbours_;      // kNeighbours slots by item
-    std::vector<uint32_t> everywhere_;      // live items every query visits
+    std::vector<Place> places_;                 // by item
+    std::vector<uint32_t> neighbours_;          // kNeighbours slots by item
+    std::vector<uint32_t> everywhere_;          // live items every query visits
     std::vector<std::vector<uint32_t>> cells_;  // row-major; the live items each cell holds
     int64_t originX_ = 0;
     int64_t originY_ = 0;
@@ -180,11 +180,11 @@ struct DamageRect {
 // The library's scratch storage for the scene walks: the sprites a composition
 // works on, the erase pass's bits and the frame's damage.
 struct SceneScratch {
-    std::vector<uint32_t> touched;   // list positions, each once
-    std::vector<uint8_t> isTouched;  // by list position: 1 when in touched
-    std::vector<uint32_t> following; // a heap of list positions to follow
-    std::vector<uint64_t> coverage;  // all zero between uses
-    std::vector<DamageRect> damage;  // the composition's erased and wholly drawn rectangles
+    std::vector<uint32_t> touched;    // list positions, each once
+    std::vector<uint8_t> isTouched;   // by list position: 1 when in touched
+    std::vector<uint32_t> following;  // a heap of list positions to follow
+    std::vector<uint64_t> coverage;   // all zero between uses
+    std::vector<DamageRect> damage;   // the composition's erased and wholly drawn rectangles
 
     // At least n words of zeros in `coverage`; false when they cannot be had.
     bool reserveCoverage(size_t n) noexcept;

@@ -183,9 +183,8 @@ TEST(SceneIndexTest, EveryOverlappingItemIsVisited) {
         for (size_t k = 0; k < n; ++k) {
             rect(rects[k].data());
             for (int64_t& v : rects[k]) v = std::clamp<int64_t>(v, INT32_MIN, INT32_MAX);
-            index.add(&sprites[k], static_cast<int32_t>(rects[k][0]),
-                      static_cast<int32_t>(rects[k][1]), static_cast<int32_t>(rects[k][2]),
-                      static_cast<int32_t>(rects[k][3]));
+            index.add(&sprites[k], static_cast<int32_t>(rects[k][0]), static_cast<int32_t>(rects[k][1]),
+                      static_cast<int32_t>(rects[k][2]), static_cast<int32_t>(rects[k][3]));
         }
         ASSERT_TRUE(index.finish(0, 0, 300, 200));
         for (int query = 0; query < 200; ++query) {
@@ -202,6 +201,78 @@ TEST(SceneIndexTest, EveryOverlappingItemIsVisited) {
                     << "scene " << scene << " query " << query << " (" << q[0] << "," << q[1] << " " << q[2] << "x"
                     << q[3] << ") missed item " << k << " (" << rects[k][0] << "," << rects[k][1] << " " << rects[k][2]
                     << "x" << rects[k][3] << ")";
+            }
+        }
+    }
+}
+
+// An index kept through many updates (moves small and far, items dying and
+// coming back, sizes that change, Priorities that change) answers every query
+// and every neighbour list as one built afresh would: the overlapping live
+// items, each once. Crowds past the neighbour lists' room are among the scenes.
+TEST(SceneIndexTest, AKeptIndexAnswersAsTheItemsStandAfterEveryUpdate) {
+    std::mt19937 random(23);
+    const auto pick = [&](int32_t low, int32_t high) {
+        return low + static_cast<int32_t>(random() % static_cast<uint32_t>(high - low + 1));
+    };
+    const auto overlaps = [](const SpriteData& a, const SpriteData& b) {
+        return spansOverlap(a.DrawnX, a.DrawnWidth, b.DrawnX, b.DrawnWidth) &&
+               spansOverlap(a.DrawnY, a.DrawnHeight, b.DrawnY, b.DrawnHeight);
+    };
+    for (int scene = 0; scene < 12; ++scene) {
+        const auto n = static_cast<uint32_t>(pick(1, 200));
+        const int32_t spread = scene % 3 == 0 ? 60 : 400;  // crowded or sparse
+        std::vector<SpriteData> sprites(n);
+        std::vector<bool> live(n);
+        const auto reshape = [&](uint32_t k) {
+            SpriteData& s = sprites[k];
+            const int32_t kind = pick(0, 19);
+            s.DrawnX = kind == 0 ? pick(-100000, 100000) : pick(-50, spread);
+            s.DrawnY = kind == 1 ? pick(-100000, 100000) : pick(-50, spread);
+            s.DrawnWidth = kind == 2 ? 0 : kind == 3 ? pick(300, 2000) : pick(1, 64);
+            s.DrawnHeight = kind == 4 ? 0 : pick(1, 64);
+            s.Priority = pick(0, 3);
+            live[k] = pick(0, 5) != 0;
+        };
+        SceneIndex index;
+        ASSERT_TRUE(index.begin(n));
+        for (uint32_t k = 0; k < n; ++k) {
+            reshape(k);
+            index.add(&sprites[k], sprites[k].DrawnX, sprites[k].DrawnY, sprites[k].DrawnWidth, sprites[k].DrawnHeight,
+                      live[k]);
+        }
+        ASSERT_TRUE(index.finish(0, 0, 320, 240));
+        for (int round = 0; round < 30; ++round) {
+            for (int change = pick(1, 20); change > 0; --change) {
+                const auto k = static_cast<uint32_t>(pick(0, static_cast<int32_t>(n) - 1));
+                if (pick(0, 1) == 0) {
+                    sprites[k].DrawnX += pick(-3, 3);
+                    sprites[k].DrawnY += pick(-3, 3);
+                } else {
+                    reshape(k);
+                }
+                ASSERT_TRUE(index.update(k, &sprites[k], live[k]));
+            }
+            for (uint32_t k = 0; k < n; ++k) {
+                std::vector<int> seen(n, 0);
+                index.forEachNear(sprites[k].DrawnX, sprites[k].DrawnY, sprites[k].DrawnWidth, sprites[k].DrawnHeight,
+                                  [&](const IndexedSprite& item) {
+                                      ASSERT_TRUE(live[item.order]) << "a dead item was visited";
+                                      EXPECT_EQ(item.priority, sprites[item.order].Priority);
+                                      ++seen[item.order];
+                                  });
+                std::vector<int> neighbours(n, 0);
+                if (live[k]) index.forEachNeighbour(k, [&](const IndexedSprite& item) { ++neighbours[item.order]; });
+                for (uint32_t j = 0; j < n; ++j) {
+                    const bool overlapping = live[j] && overlaps(sprites[k], sprites[j]);
+                    ASSERT_LE(seen[j], 1) << "scene " << scene << " round " << round << ": item " << j << " twice";
+                    ASSERT_TRUE(seen[j] == 1 || !overlapping)
+                        << "scene " << scene << " round " << round << ": query of " << k << " missed " << j;
+                    if (live[k]) {
+                        ASSERT_EQ(neighbours[j], overlapping && j != k ? 1 : 0)
+                            << "scene " << scene << " round " << round << ": neighbours of " << k << ", item " << j;
+                    }
+                }
             }
         }
     }
