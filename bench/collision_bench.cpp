@@ -1,9 +1,11 @@
 // CollisionTracker::checkCollisions over every member, discs of 32 (or 128)
 // pixels, against the plain nested loops with a per-pixel mask read and against
 // the word-parallel pair test over every pair without a broad phase. The handler
-// does nothing.
+// does nothing. Also the bare re-reads that any exact check of a static scene
+// must make after its handler calls, against the same plain loops.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +38,63 @@ void onCollision(HostObject, HostObject, HostObject) {
 // The handler as the host's GetEventInstance gives it.
 void* handler() {
     return reinterpret_cast<void*>(&onCollision);
+}
+
+// A handler call of the plain loops, by entries: A's and B's.
+struct Call {
+    uint32_t a;
+    uint32_t b;
+};
+
+// The handler of a recording run: notes each call's pair; each disc's HostObject
+// is its own record.
+std::vector<Call>* gCallLog = nullptr;
+const SpriteData* gFirstDisc = nullptr;
+void onCollisionLogged(HostObject, HostObject a, HostObject b) {
+    gCallLog->push_back({static_cast<uint32_t>(static_cast<const SpriteData*>(a) - gFirstDisc),
+                         static_cast<uint32_t>(static_cast<const SpriteData*>(b) - gFirstDisc)});
+}
+
+// Entries [low, high) of the snapshot.
+struct Stretch {
+    uint32_t low;
+    uint32_t high;
+};
+
+// The entries the nested loops visit from each handler call to the next (or to
+// the check's end), when every member takes part: a check that is told nothing
+// of a handler's writes must read each of their positions again. The next call
+// in the same turn: down to its B; in the next turn, above this call's B: the
+// rest of this turn and the next one down to its B; otherwise every entry below A.
+std::vector<Stretch> reReadStretches(const std::vector<Call>& calls) {
+    std::vector<Stretch> stretches;
+    for (size_t c = 0; c < calls.size(); ++c) {
+        const Call call = calls[c];
+        const Call next = c + 1 < calls.size() ? calls[c + 1] : Call{UINT32_MAX, 0};
+        if (next.a == call.a) {
+            stretches.push_back({next.b, call.b});
+        } else if (next.a + 1 == call.a && next.b > call.b) {
+            stretches.push_back({0, call.b});
+            stretches.push_back({next.b, call.a});
+        } else {
+            stretches.push_back({0, call.a});
+        }
+    }
+    return stretches;
+}
+
+// The entries of the stretches.
+size_t reReadCount(const std::vector<Stretch>& stretches) {
+    size_t count = 0;
+    for (const Stretch& r : stretches) count += r.high - r.low;
+    return count;
+}
+
+// X and Y of a sprite as one value.
+uint64_t positionOf(const SpriteData* sprite) {
+    uint64_t position;
+    std::memcpy(&position, &sprite->X, sizeof position);
+    return position;
 }
 
 struct CollisionCase {
@@ -99,7 +158,8 @@ struct CollisionScene {
     SurfaceData surface{};
     CollisionTracker* tracker = nullptr;
     reference::PlainCollisionTracker plain;
-    uint32_t frame = 0;  // of the moving scenes, kept across runs so that the discs only oscillate
+    uint32_t frame = 0;            // of the moving scenes, kept across runs so that the discs only oscillate
+    std::vector<Stretch> reReads;  // of one check of the static scenes
 };
 
 // The benchmark name of one variant of a case.
@@ -135,10 +195,18 @@ CollisionScene& sceneFor(const CollisionCase& c) {
         }
     gCalls = 0;
     scene->tracker->checkCollisions(handler());
-    char note[200];
+    std::vector<Call> calls;
+    gCallLog = &calls;
+    gFirstDisc = all.data();
+    scene->plain.checkCollisions(reinterpret_cast<void*>(&onCollisionLogged), &scene->surface);
+    gCallLog = nullptr;
+    scene->reReads = reReadStretches(calls);
+    char note[256];
     std::snprintf(note, sizeof note,
-                  "collision %s: %u discs of %d on %d x %d, %.2f %% of pairs' boxes overlap, %ld collisions raised",
-                  c.name, c.count, c.diameter, c.field, c.field, 100.0 * boxes / pairs, gCalls);
+                  "collision %s: %u discs of %d on %d x %d, %.2f %% of pairs' boxes overlap, %ld collisions raised, "
+                  "%zu positions to read again after them",
+                  c.name, c.count, c.diameter, c.field, c.field, 100.0 * boxes / pairs, gCalls,
+                  reReadCount(scene->reReads));
     addNote(note);
     scenes[index] = std::move(scene);
     return *scenes[index];
@@ -170,6 +238,23 @@ void registerCase(const CollisionCase& c) {
             s.plain.checkCollisions(handler(), &s.surface, spritesCollide);
         }
     });
+    if (c.movingOne != 0 || c.apart) return;
+    // The positions of each stretch compared with a kept copy, their differences
+    // OR-ed together without a branch: what re-reading alone costs, whatever else
+    // a check does.
+    add(caseName(c, "re_reads_alone"), [&c](benchmark::State& state) {
+        host::setResolver(&resolveLocks);
+        CollisionScene& s = sceneFor(c);
+        const std::vector<SpriteData*>& entries = s.plain.members;
+        std::vector<uint64_t> kept(entries.size());
+        for (size_t k = 0; k < entries.size(); ++k) kept[k] = positionOf(entries[k]);
+        for (auto _ : state) {
+            uint64_t differ = 0;
+            for (const Stretch& r : s.reReads)
+                for (uint32_t k = r.high; k-- > r.low;) differ |= positionOf(entries[k]) ^ kept[k];
+            benchmark::DoNotOptimize(differ);
+        }
+    });
 }
 
 }  // namespace
@@ -186,6 +271,9 @@ void registerCollisionBenchmarks() {
         addRatio(what + " / plain loops", caseName(c, "library"), caseName(c, "plain"), limit);
         addRatio(what + " / word test, every pair", caseName(c, "library"), caseName(c, "words_every_pair"),
                  large ? std::nullopt : std::optional<double>(1.0));
+        if (c.movingOne == 0 && !c.apart)
+            addRatio(what + ", re-reads alone / plain loops", caseName(c, "re_reads_alone"), caseName(c, "plain"),
+                     std::nullopt);
     }
 }
 
