@@ -219,8 +219,8 @@ public:
     bool firstPass() {
         const int64_t margin = std::max(screen_.width, screen_.height);
         bool reuse = state_.indexBuilt && index_.size() == list_.count &&
-                     near(state_.indexViewX, screen_.scrollX, margin) &&
-                     near(state_.indexViewY, screen_.scrollY, margin);
+                     withinMargin(state_.indexViewX, screen_.scrollX, margin) &&
+                     withinMargin(state_.indexViewY, screen_.scrollY, margin);
         int32_t previous = INT32_MIN;
         for (uint32_t i = 0; i < list_.count; ++i) {
             SpriteData* s = spriteAt(list_, i);
@@ -283,7 +283,7 @@ public:
 
 private:
     // The grid reaches a screen's size beyond the view it was laid out at.
-    static bool near(int32_t built, int64_t view, int64_t margin) {
+    static bool withinMargin(int32_t built, int64_t view, int64_t margin) {
         const int64_t d = view - built;
         return d >= -margin && d <= margin;
     }
