@@ -102,12 +102,22 @@ struct PairCopy {
         return Rows{source.row(y), destination.row(c.dy + (y - c.sy)), source.stride, destination.stride};
     }
 
-    // Every pixel of every row: an image without a mask.
+    // Every pixel of every row: an image without a mask. Within one format, rows
+    // of 16 bytes or more go as one rectangle through the vector row loop where
+    // the kernel moves runs itself.
     static void unmaskedRows(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c) {
         Rows rows = rowsFrom(source, destination, c, c.sy);
+        const intptr_t sourceLeft = static_cast<intptr_t>(c.sx) * kSourceBytes;
+        const intptr_t destinationLeft = static_cast<intptr_t>(c.dx) * kDestinationBytes;
+#if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS)
+        const size_t bytes = static_cast<size_t>(c.width) * kSourceBytes;
+        if (From == To && pixel_rows::kOwnRunCopy && Kernel != RowKernel::portable && bytes >= 16) {
+            return pixel_rows::copyRowsSse2(rows.destination + destinationLeft, rows.destinationStride,
+                                            rows.source + sourceLeft, rows.sourceStride, bytes, c.height);
+        }
+#endif
         for (int32_t r = 0; r < c.height; ++r, rows.next()) {
-            Run::copy(rows.source + static_cast<intptr_t>(c.sx) * kSourceBytes,
-                      rows.destination + static_cast<intptr_t>(c.dx) * kDestinationBytes, c.width);
+            Run::copy(rows.source + sourceLeft, rows.destination + destinationLeft, c.width);
         }
     }
 
