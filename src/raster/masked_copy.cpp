@@ -42,10 +42,16 @@ bool clipAxis(int64_t& s, int64_t& d, int64_t& n, int32_t sourceSize, int32_t de
 }
 
 // The part of the rectangle that lies inside both images; false when none does.
+// A rectangle inside both, as most are, is taken as it is.
 bool clipCopy(const OffscreenImage& source, const OffscreenImage& destination, int32_t sx, int32_t sy, int32_t width,
               int32_t height, int32_t dx, int32_t dy, ClippedCopy& out) {
+    if (width <= 0 || height <= 0) return false;
+    if (sx >= 0 && sy >= 0 && dx >= 0 && dy >= 0 && width <= source.width - sx && width <= destination.width - dx &&
+        height <= source.height - sy && height <= destination.height - dy) {
+        out = ClippedCopy{sx, sy, dx, dy, width, height};
+        return true;
+    }
     int64_t x = sx, y = sy, toX = dx, toY = dy, w = width, h = height;
-    if (w <= 0 || h <= 0) return false;
     if (!clipAxis(x, toX, w, source.width, destination.width)) return false;
     if (!clipAxis(y, toY, h, source.height, destination.height)) return false;
     out = ClippedCopy{static_cast<int32_t>(x),   static_cast<int32_t>(y), static_cast<int32_t>(toX),
