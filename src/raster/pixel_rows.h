@@ -69,8 +69,8 @@ void blend32To24Ssse3(const uint8_t* source, const uint8_t* keep, uint8_t* desti
 void copyBytesSse2(uint8_t* destination, const uint8_t* source, size_t n);
 // Copies `rows` rows of n >= 16 bytes each with copyBytesSse2, rows `sourceStride`
 // and `destinationStride` bytes apart, between rectangles that do not overlap.
-// The cache lines of the rows ahead, of both rectangles, are fetched while
-// earlier rows are copied, so that their misses overlap; needs SSE2.
+// The source's cache lines of the rows ahead are fetched while earlier rows are
+// copied, so that their misses overlap; needs SSE2.
 void copyRowsSse2(uint8_t* destination, intptr_t destinationStride, const uint8_t* source, intptr_t sourceStride,
                   size_t n, int32_t rows);
 #endif
