@@ -231,9 +231,9 @@ void registerScenes(standin::Host& host) {
 
     addSection("targets: Depth 32, under Wine");
     addRatio("Scroll(2, 0) frame / same-format BitBlt", "scroll_2/update", "bitblt/from_32", 8.0);
-    addRatio("100 moving / literal GDI", "moving_100/update", "moving_100/literal_gdi", 0.03);
+    addRatio("100 moving / literal GDI", "moving_100/update", "moving_100/literal_gdi", 0.025);
     addRatio("1000 moving / literal GDI", "moving_1000/update", "moving_1000/literal_gdi", 0.025);
-    addRatio("10 of 1000 moving / literal GDI", "moving_10_of_1000/update", "moving_10_of_1000/literal_gdi", 0.02);
+    addRatio("10 of 1000 moving / literal GDI", "moving_10_of_1000/update", "moving_10_of_1000/literal_gdi", 0.01);
     addSection("references: one 640 x 480 BitBlt into the 32-bit window");
     addRatio("BitBlt from a 24-bit DIB / from a 32-bit DIB", "bitblt/from_24", "bitblt/from_32");
     addRatio("BitBlt from a 16-bit DIB / from a 32-bit DIB", "bitblt/from_16", "bitblt/from_32");

@@ -42,10 +42,16 @@ bool clipAxis(int64_t& s, int64_t& d, int64_t& n, int32_t sourceSize, int32_t de
 }
 
 // The part of the rectangle that lies inside both images; false when none does.
+// A rectangle inside both, as most are, is taken as it is.
 bool clipCopy(const OffscreenImage& source, const OffscreenImage& destination, int32_t sx, int32_t sy, int32_t width,
               int32_t height, int32_t dx, int32_t dy, ClippedCopy& out) {
+    if (width <= 0 || height <= 0) return false;
+    if (sx >= 0 && sy >= 0 && dx >= 0 && dy >= 0 && width <= source.width - sx && width <= destination.width - dx &&
+        height <= source.height - sy && height <= destination.height - dy) {
+        out = ClippedCopy{sx, sy, dx, dy, width, height};
+        return true;
+    }
     int64_t x = sx, y = sy, toX = dx, toY = dy, w = width, h = height;
-    if (w <= 0 || h <= 0) return false;
     if (!clipAxis(x, toX, w, source.width, destination.width)) return false;
     if (!clipAxis(y, toY, h, source.height, destination.height)) return false;
     out = ClippedCopy{static_cast<int32_t>(x),   static_cast<int32_t>(y), static_cast<int32_t>(toX),
@@ -102,12 +108,22 @@ struct PairCopy {
         return Rows{source.row(y), destination.row(c.dy + (y - c.sy)), source.stride, destination.stride};
     }
 
-    // Every pixel of every row: an image without a mask.
+    // Every pixel of every row: an image without a mask. Within one format, rows
+    // of 16 bytes or more go as one rectangle through the vector row loop where
+    // the kernel moves runs itself.
     static void unmaskedRows(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c) {
         Rows rows = rowsFrom(source, destination, c, c.sy);
+        const intptr_t sourceLeft = static_cast<intptr_t>(c.sx) * kSourceBytes;
+        const intptr_t destinationLeft = static_cast<intptr_t>(c.dx) * kDestinationBytes;
+#if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS)
+        const size_t bytes = static_cast<size_t>(c.width) * kSourceBytes;
+        if (From == To && pixel_rows::kOwnRunCopy && Kernel != RowKernel::portable && bytes >= 16) {
+            return pixel_rows::copyRowsSse2(rows.destination + destinationLeft, rows.destinationStride,
+                                            rows.source + sourceLeft, rows.sourceStride, bytes, c.height);
+        }
+#endif
         for (int32_t r = 0; r < c.height; ++r, rows.next()) {
-            Run::copy(rows.source + static_cast<intptr_t>(c.sx) * kSourceBytes,
-                      rows.destination + static_cast<intptr_t>(c.dx) * kDestinationBytes, c.width);
+            Run::copy(rows.source + sourceLeft, rows.destination + destinationLeft, c.width);
         }
     }
 

@@ -67,13 +67,20 @@ void pack32To24Ssse3(const uint8_t* source, uint8_t* destination, int32_t count)
 void blend32To24Ssse3(const uint8_t* source, const uint8_t* keep, uint8_t* destination, int32_t count);
 // Copies n >= 16 bytes between places that do not overlap, sixteen at a time; needs SSE2.
 void copyBytesSse2(uint8_t* destination, const uint8_t* source, size_t n);
+// Copies `rows` rows of n >= 16 bytes each with copyBytesSse2, rows `sourceStride`
+// and `destinationStride` bytes apart, between rectangles that do not overlap.
+// The source's cache lines of the rows ahead are fetched while earlier rows are
+// copied, so that their misses overlap; needs SSE2.
+void copyRowsSse2(uint8_t* destination, intptr_t destinationStride, const uint8_t* source, intptr_t sourceStride,
+                  size_t n, int32_t rows);
 #endif
 
 // Whether the vector kernels move same-format runs of 16 bytes or more with
-// copyBytesSse2 instead of memcpy: only in the Windows build, whose C runtime's
-// memcpy is the slower on runs of sprite rows (the Wine case
-// "moving_100/update_no_window"); elsewhere memcpy is the faster (the row
-// "maskedCopy 64x64 d32to32 / memcpy rows"). The figures: bench/README.md.
+// copyBytesSse2 instead of memcpy, and whole rows of an image without a mask
+// with copyRowsSse2: only in the Windows build, whose C runtime's memcpy is the
+// slower on runs of sprite rows and where an erase's rows miss the cache (the
+// Wine case "moving_100/update_no_window"); elsewhere memcpy is the faster (the
+// row "maskedCopy 64x64 d32to32 / memcpy rows"). The figures: bench/README.md.
 #if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS) && defined(_WIN32)
 inline constexpr bool kOwnRunCopy = true;
 #else

@@ -6,13 +6,18 @@
 // of four pixels at a time). Every load and store lies inside the run: the
 // source is read in whole 16-byte groups of four pixels, and a run's last step
 // ends at its end, rewriting bytes of the step before with the same values. The
-// SSE2 byte copy of same-format runs works the same way, sixteen bytes a step.
+// SSE2 byte copy of same-format runs works the same way, sixteen bytes a step;
+// its row loop fetches the source lines of the rows ahead (PREFETCHT0) while it
+// copies.
 #include "raster/pixel_rows.h"
+
+#include <algorithm>
 
 #if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS)
 
 #include <emmintrin.h>
 #include <tmmintrin.h>
+#include <xmmintrin.h>
 
 namespace pixel_rows {
 namespace {
@@ -99,6 +104,38 @@ __attribute__((target("sse2"))) void copyBytesSse2(uint8_t* destination, const u
         _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), load16(source + i));
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + n - 16), tail);
+}
+
+namespace {
+
+// How far ahead of the row being copied the row loop fetches the source, in
+// bytes: a 32 x 32 sprite's rectangle at 32 bits whole, so that an erase's
+// misses all overlap; a wide copy streams a few rows ahead. The destination is
+// not fetched: in a frame it is the ScreenBuffer, which the last presentation
+// read whole, and fetching it too measured slower (bench/README.md).
+constexpr size_t kFetchAheadBytes = 4096;
+constexpr size_t kLineBytes = 64;
+
+// Fetches the lines of one row of n bytes into the cache.
+__attribute__((target("sse2"))) inline void fetchRow(const uint8_t* row, size_t n) {
+    for (size_t i = 0; i < n; i += kLineBytes) _mm_prefetch(reinterpret_cast<const char*>(row + i), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(row + n - 1), _MM_HINT_T0);
+}
+
+}  // namespace
+
+// The source rows [0, ahead) are fetched first; copying row r fetches row r + ahead.
+__attribute__((target("sse2"))) void copyRowsSse2(uint8_t* destination, intptr_t destinationStride,
+                                                  const uint8_t* source, intptr_t sourceStride, size_t n,
+                                                  int32_t rows) {
+    const int32_t ahead = static_cast<int32_t>(std::min<size_t>(std::max<size_t>(kFetchAheadBytes / n, 1), 1024));
+    for (int32_t r = 0; r < std::min(ahead, rows); ++r) fetchRow(source + r * sourceStride, n);
+    for (int32_t r = 0; r < rows; ++r) {
+        if (r + ahead < rows) fetchRow(source + ahead * sourceStride, n);
+        copyBytesSse2(destination, source, n);
+        source += sourceStride;
+        destination += destinationStride;
+    }
 }
 
 }  // namespace pixel_rows

@@ -18,19 +18,54 @@ OffscreenImage* RasterServices::blankImage(int16_t width, int16_t height, int16_
     return new (std::nothrow) OffscreenImage(width, height, depth);
 }
 
-namespace {
+// Each copy asks the host for the window's context afresh.
+void RasterServices::copyToWindow(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
+                                  const WindowTarget* target, int32_t dx, int32_t dy) noexcept {
+    WindowCopyBatch(source, target).copy(sx, sy, width, height, dx, dy);
+}
 
-// Copies the rectangle to (dx, dy) of the control, in window coordinates, through
-// the target's context when `reuse` and it has one, else through a new one.
-void blitToWindow(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
-                  const WindowTarget* target, int32_t dx, int32_t dy, bool reuse) noexcept {
+WindowCopyBatch::~WindowCopyBatch() {
+    end();
+}
+
+// Nothing to release when no copy was made or the context could not be.
+void WindowCopyBatch::end() noexcept {
+    if (memory_ != nullptr) {
+        if (previous_ != nullptr) SelectObject(memory_, previous_);
+        DeleteDC(memory_);
+    }
+    memory_ = nullptr;
+    previous_ = nullptr;
+}
+
+// A copy without the memory context tries to make it, as every copy of its own
+// would; the window's context is asked for at every copy.
+void WindowCopyBatch::copy(int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dx, int32_t dy) noexcept {
+    if (source_ == nullptr || target_ == nullptr) return;
+    if (memory_ == nullptr) {
+        memory_ = CreateCompatibleDC(nullptr);
+        if (memory_ == nullptr) {
+            OutputDebugStringA("srcDC is nil");
+            return;
+        }
+        if (source_->pixelStore != nullptr) previous_ = SelectObject(memory_, source_->pixelStore);
+    }
+    target_->context = target_->graphics != nullptr ? host::TARNGraphicsDC(target_->graphics) : nullptr;
+    if (target_->context != nullptr && previous_ != nullptr)
+        BitBlt(target_->context, target_->left + dx, target_->top + dy, width, height, memory_, sx, sy, SRCCOPY);
+}
+
+// Through a memory context of its own and the target's window context, asking
+// the host for one only when the target has none.
+void RasterServices::copyToWindowAgain(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width,
+                                       int32_t height, const WindowTarget* target, int32_t dx, int32_t dy) noexcept {
     if (source == nullptr || target == nullptr) return;
     HDC memory = CreateCompatibleDC(nullptr);
     if (memory == nullptr) {
         OutputDebugStringA("srcDC is nil");
         return;
     }
-    if (!reuse || target->context == nullptr)
+    if (target->context == nullptr)
         target->context = target->graphics != nullptr ? host::TARNGraphicsDC(target->graphics) : nullptr;
     HDC window = target->context;
     if (window != nullptr && source->pixelStore != nullptr) {
@@ -39,19 +74,6 @@ void blitToWindow(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t 
         SelectObject(memory, previous);
     }
     DeleteDC(memory);
-}
-
-}  // namespace
-
-// Each copy asks the host for the window's context afresh.
-void RasterServices::copyToWindow(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
-                                  const WindowTarget* target, int32_t dx, int32_t dy) noexcept {
-    blitToWindow(source, sx, sy, width, height, target, dx, dy, false);
-}
-
-void RasterServices::copyToWindowAgain(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width,
-                                       int32_t height, const WindowTarget* target, int32_t dx, int32_t dy) noexcept {
-    blitToWindow(source, sx, sy, width, height, target, dx, dy, true);
 }
 
 // Copies the window's rectangle into the image's store, converted to its format,

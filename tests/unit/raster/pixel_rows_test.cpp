@@ -184,6 +184,34 @@ TEST(PixelRunsTest, VectorByteCopyMovesExactlyTheBytes) {
         }
     }
 }
+
+// The vector row loop: rectangles of rows short and long (fetched whole, or a
+// few rows ahead), one row and many, at odd offsets and strides; every byte of
+// each row copied and nothing between the rows or around them written.
+TEST(PixelRunsTest, VectorRowCopyMovesExactlyTheRectangle) {
+    if (!rowKernelAvailable(RowKernel::ssse3) && !rowKernelAvailable(RowKernel::sse2)) GTEST_SKIP();
+    struct Case {
+        size_t n;
+        int32_t rows;
+        intptr_t sourceStride, destinationStride;
+    };
+    const Case cases[] = {{16, 1, 16, 16},    {17, 3, 20, 40},       {128, 32, 2560, 2560}, {128, 70, 136, 2564},
+                          {300, 5, 301, 320}, {2560, 9, 2560, 2600}, {5000, 2, 5003, 5000}};
+    std::mt19937 random(17);
+    for (const Case& c : cases) {
+        const size_t offset = c.n % 13;
+        const std::vector<uint8_t> source = randomBytes(random, offset + c.rows * static_cast<size_t>(c.sourceStride));
+        const std::vector<uint8_t> before =
+            randomBytes(random, 2 * kGuard + c.rows * static_cast<size_t>(c.destinationStride));
+        std::vector<uint8_t> expected = before, copied = before;
+        for (int32_t r = 0; r < c.rows; ++r)
+            std::memcpy(expected.data() + kGuard + r * c.destinationStride, source.data() + offset + r * c.sourceStride,
+                        c.n);
+        pixel_rows::copyRowsSse2(copied.data() + kGuard, c.destinationStride, source.data() + offset, c.sourceStride,
+                                 c.n, c.rows);
+        ASSERT_EQ(copied, expected) << c.rows << " rows of " << c.n << " bytes";
+    }
+}
 #endif
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "raster/offscreen_image.h"
+#include "raster/raster_services.h"
 #include "raster/window_target.h"
 #include "raster_test_host.h"
 #include "reference/plain_masked_copy.h"
@@ -76,6 +77,55 @@ TEST_F(WindowTargetTest, CopiesAgainThroughTheLatestCopysContext) {
     for (int32_t x : {10, 40, 60, 80, 100, 120})
         EXPECT_EQ(stored(host().window->row(25), x + 5, 4) & 0xFFFFFF,
                   reference::plainColourAt(*image, x == 40 || x == 60 ? 25 : 5, 5))
+            << x;
+}
+
+#ifndef _WIN32
+// A batch's copies share one memory context, made by the first copy that can
+// make one: a failed one writes "srcDC is nil" and draws nothing, the next copy
+// makes it, and a copy through it makes none (so a failure planted then is not
+// met). The host is asked for the window's context at every copy that has a
+// memory context, as copyToWindow asks; the batch's end leaves no GDI object.
+TEST_F(WindowTargetTest, ABatchCopiesThroughOneMemoryContext) {
+    auto image = filledImage(40, 40, 24, [](int32_t x, int32_t) { return x < 20 ? 0x0000FFu : 0x00FF00u; });
+    const WindowTarget target = WindowTarget::capture(host().control);
+    const int objects = Win32SubLiveObjects();
+    host().calls.clear();
+    Win32SubClearDebugText();
+    {
+        WindowCopyBatch batch(image.get(), &target);
+        Win32SubFailNextDCs(1);
+        batch.copy(0, 0, 10, 10, 0, 0);
+        batch.copy(20, 0, 10, 10, 30, 0);
+        Win32SubFailNextDCs(1);
+        batch.copy(0, 0, 10, 10, 60, 0);
+        Win32SubFailNextDCs(0);
+        EXPECT_EQ(host().calls["TARNGraphicsDC"], 2);
+    }
+    EXPECT_STREQ(Win32SubDebugText(), "srcDC is nil");
+    EXPECT_EQ(Win32SubLiveObjects(), objects);
+    GdiFlush();
+    EXPECT_EQ(stored(host().window->row(25), 15, 4) & 0xFFFFFF, 0u) << "the failed copy";
+    EXPECT_EQ(stored(host().window->row(25), 45, 4) & 0xFFFFFF, reference::plainColourAt(*image, 25, 5));
+    EXPECT_EQ(stored(host().window->row(25), 75, 4) & 0xFFFFFF, reference::plainColourAt(*image, 5, 5));
+}
+#endif
+
+// A batch that has ended binds the image no longer: the copies added to the
+// presentation, each through a context of its own, draw it.
+TEST_F(WindowTargetTest, AnEndedBatchLeavesTheImageFree) {
+    auto image = filledImage(40, 40, 24, [](int32_t x, int32_t) { return x < 20 ? 0x0000FFu : 0x00FF00u; });
+    const WindowTarget target = WindowTarget::capture(host().control);
+    WindowCopyBatch batch(image.get(), &target);
+    batch.copy(0, 0, 10, 10, 0, 0);
+    batch.end();
+    services.copyToWindowAgain(image.get(), 20, 0, 10, 10, &target, 30, 0);
+    batch.copy(20, 0, 10, 10, 60, 0);
+    batch.end();
+    GdiFlush();
+    for (int32_t x : {0, 30, 60})
+        EXPECT_EQ(stored(host().window->row(25), x + 15, 4) & 0xFFFFFF,
+                  reference::plainColourAt(*image, x == 0 ? 5 : 25, 5))
             << x;
 }
 
