@@ -148,14 +148,17 @@ void updateSprite(SpriteData* s, const Screen& screen, FirstPass& counts) {
 }
 
 // True when updateSprite would change nothing of the sprite and nothing is
-// pending on it: it stands where it was drawn, at the size it was drawn, and was
-// and stays as visible as it is.
+// pending on it: it was and stays as visible as it is, and, when visible, stands
+// unchanged where it was drawn; a sprite off the screen keeps its NeedsRedraw
+// unless it has moved without one.
 bool settled(const SpriteData* s, const Screen& screen) {
-    if (s->DrawPending || s->NeedsRedraw || s->WasVisible != s->Visible) return false;
+    if (s->DrawPending || s->WasVisible != s->Visible) return false;
     const OffscreenImage* image = s->CachedImage;
     if (image == nullptr) return !s->Visible;
-    return s->X == s->DrawnX && s->Y == s->DrawnY && image->width == s->DrawnWidth && image->height == s->DrawnHeight &&
-           reaches(s, image, screen) == (s->Visible != 0);
+    if (reaches(s, image, screen) != (s->Visible != 0)) return false;
+    const bool unchanged = s->X == s->DrawnX && s->Y == s->DrawnY && image->width == s->DrawnWidth &&
+                           image->height == s->DrawnHeight;
+    return s->Visible ? !s->NeedsRedraw && unchanged : s->NeedsRedraw || unchanged;
 }
 
 // True when the sprite is to be drawn in this composition on its own account:

@@ -72,10 +72,12 @@ public:
     // liveness. False when storage ran out: the index must not be used then.
     bool update(uint32_t order, const SpriteData* sprite, bool live) noexcept {
         IndexedSprite& item = items_[order];
-        item.priority = sprite->Priority;
         if (item.x == sprite->DrawnX && item.y == sprite->DrawnY && item.width == sprite->DrawnWidth &&
-            item.height == sprite->DrawnHeight && places_[order].live == live)
+            item.height == sprite->DrawnHeight && places_[order].live == live) {
+            if (item.priority != sprite->Priority) item.priority = sprite->Priority;
             return true;
+        }
+        item.priority = sprite->Priority;
         return change(order, sprite, live);
     }
 
