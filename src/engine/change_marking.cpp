@@ -156,8 +156,8 @@ bool settled(const SpriteData* s, const Screen& screen) {
     const OffscreenImage* image = s->CachedImage;
     if (image == nullptr) return !s->Visible;
     if (reaches(s, image, screen) != (s->Visible != 0)) return false;
-    const bool unchanged = s->X == s->DrawnX && s->Y == s->DrawnY && image->width == s->DrawnWidth &&
-                           image->height == s->DrawnHeight;
+    const bool unchanged =
+        s->X == s->DrawnX && s->Y == s->DrawnY && image->width == s->DrawnWidth && image->height == s->DrawnHeight;
     return s->Visible ? !s->NeedsRedraw && unchanged : s->NeedsRedraw || unchanged;
 }
 
