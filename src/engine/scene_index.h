@@ -124,9 +124,11 @@ public:
     }
 
 private:
-    static constexpr uint8_t kNeighbours = 24;  // the most neighbours an item knows
-    static constexpr uint8_t kUnknown = 255;    // neighbours not yet listed
-    static constexpr uint8_t kTooMany = 254;    // more than kNeighbours: found by query
+    // The most neighbours an item knows (bench rows "composeFrame 1000_10_moving /
+    // SDL2 full redraw" and "composeFrame 1000_10_moving_distinct / SDL2 full redraw").
+    static constexpr uint8_t kNeighbours = 24;
+    static constexpr uint8_t kUnknown = 255;  // neighbours not yet listed
+    static constexpr uint8_t kTooMany = 254;  // more than kNeighbours: found by query
 
     // Where an item is found: in the cells its rectangle covers, in the
     // everywhere list, or nowhere (not live).
