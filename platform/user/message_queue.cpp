@@ -82,6 +82,16 @@ bool inputWaiting(const ThreadInput& input, DWORD wakeMask, DWORD flags) {
                        [wakeMask](const MSG& m) { return (inputKind(m.message) & wakeMask) != 0; });
 }
 
+// A posted message, its time not yet stamped.
+MSG posted(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG msg{};
+    msg.hwnd = window;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    return msg;
+}
+
 }  // namespace
 
 extern "C" {
@@ -90,11 +100,7 @@ extern "C" {
 // (read without running the manual clock's hook).
 void Win32SubPostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     try {
-        MSG msg{};
-        msg.hwnd = window;
-        msg.message = message;
-        msg.wParam = wParam;
-        msg.lParam = lParam;
+        MSG msg = posted(window, message, wParam, lParam);
         msg.time = currentTicks();
         ThreadInput& input = threadInput();
         deliverArrived(input);  // what arrived by now stands before it
@@ -105,12 +111,7 @@ void Win32SubPostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 // Keeps the message aside until `delay` ms of tick count have passed.
 void Win32SubPostMessageAfter(DWORD delay, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     try {
-        MSG msg{};
-        msg.hwnd = window;
-        msg.message = message;
-        msg.wParam = wParam;
-        msg.lParam = lParam;
-        threadInput().timed.push_back({msg, currentTicks(), delay});
+        threadInput().timed.push_back({posted(window, message, wParam, lParam), currentTicks(), delay});
     } catch (...) {}
 }
 

@@ -78,7 +78,7 @@ void SceneIndex::layOutGrid(int64_t viewX, int64_t viewY, int64_t viewWidth, int
     if (l < r && t < b) {
         left = l, right = r, top = t, bottom = b;
     }
-    const int64_t maxCells = std::max<int64_t>(64, 2 * sized);
+    const int64_t maxCells = std::max<int64_t>(kMinCells, 2 * sized);
     while (shift_ < kMaxShift && cellsAcross(left, right, shift_) * cellsAcross(top, bottom, shift_) > maxCells)
         ++shift_;
     originX_ = left;
@@ -110,24 +110,12 @@ bool SceneIndex::change(uint32_t order, const SpriteData* sprite, bool live) noe
     if (!live) return true;
     ++live_;
     if (!place(order)) return false;
-    joinNeighbours(order);
+    learnNeighbours(order, true);
     return true;
 }
 
-void SceneIndex::learnNeighbours(uint32_t order) noexcept {
-    const IndexedSprite& item = items_[order];
-    uint32_t* list = neighbours_.data() + size_t{order} * kNeighbours;
-    uint32_t count = 0;
-    forEachNear(item.x, item.y, item.width, item.height, [&](const IndexedSprite& other) {
-        if (other.order == order || !overlap(item, other)) return;
-        if (count < kNeighbours) list[count] = other.order;
-        ++count;
-    });
-    places_[order].neighbours = count <= kNeighbours ? static_cast<uint8_t>(count) : kTooMany;
-}
-
-// Learns the item's own list on the way.
-void SceneIndex::joinNeighbours(uint32_t order) noexcept {
+// Joining, the item also goes into every known list of those neighbours.
+void SceneIndex::learnNeighbours(uint32_t order, bool join) noexcept {
     const IndexedSprite& item = items_[order];
     uint32_t* own = neighbours_.data() + size_t{order} * kNeighbours;
     uint32_t count = 0;
@@ -135,6 +123,7 @@ void SceneIndex::joinNeighbours(uint32_t order) noexcept {
         if (other.order == order || !overlap(item, other)) return;
         if (count < kNeighbours) own[count] = other.order;
         ++count;
+        if (!join) return;
         uint8_t& known = places_[other.order].neighbours;
         if (known >= kTooMany) return;
         if (known == kNeighbours) {

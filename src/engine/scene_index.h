@@ -26,6 +26,7 @@
 // steady state allocates nothing.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -65,8 +66,9 @@ public:
     uint32_t size() const { return static_cast<uint32_t>(items_.size()); }
     const IndexedSprite& item(uint32_t order) const { return items_[order]; }
     bool live(uint32_t order) const { return places_[order].live; }
-    // True when many more items are live than the grid was laid out for.
-    bool outgrown() const { return live_ > 2 * laidOutFor_ + kNeighbours; }
+    // True when more than twice as many items are live as the grid was laid out
+    // for (a grid has kMinCells cells at least, room for half as many items).
+    bool outgrown() const { return live_ > 2 * std::max<uint32_t>(laidOutFor_, kMinCells / 2); }
 
     // Brings item `order` to the sprite's drawn rectangle, Priority and
     // liveness. False when storage ran out: the index must not be used then.
@@ -110,7 +112,7 @@ public:
     // when it can know them.
     template <class Visit>
     void forEachNeighbour(uint32_t order, Visit&& visit) noexcept {
-        if (places_[order].neighbours == kUnknown) learnNeighbours(order);
+        if (places_[order].neighbours == kUnknown) learnNeighbours(order, false);
         const uint8_t count = places_[order].neighbours;
         if (count != kTooMany) {
             const uint32_t* list = neighbours_.data() + size_t{order} * kNeighbours;
@@ -127,8 +129,9 @@ private:
     // The most neighbours an item knows (bench rows "composeFrame 1000_10_moving /
     // SDL2 full redraw" and "composeFrame 1000_10_moving_distinct / SDL2 full redraw").
     static constexpr uint8_t kNeighbours = 24;
-    static constexpr uint8_t kUnknown = 255;  // neighbours not yet listed
-    static constexpr uint8_t kTooMany = 254;  // more than kNeighbours: found by query
+    static constexpr uint8_t kUnknown = 255;   // neighbours not yet listed
+    static constexpr uint8_t kTooMany = 254;   // more than kNeighbours: found by query
+    static constexpr uint32_t kMinCells = 64;  // the fewest cells a grid is laid out with
 
     // Where an item is found: in the cells its rectangle covers, in the
     // everywhere list, or nowhere (not live).
@@ -142,13 +145,13 @@ private:
     static bool overlap(const IndexedSprite& a, const IndexedSprite& b);
     // The slow part of update.
     bool change(uint32_t order, const SpriteData* sprite, bool live) noexcept;
-    // Lists the item's neighbours, or marks it kTooMany.
-    void learnNeighbours(uint32_t order) noexcept;
+    // Lists the item's neighbours, or marks it kTooMany; when `join`, also adds
+    // it to every known list of those neighbours.
+    void learnNeighbours(uint32_t order, bool join) noexcept;
     // Puts the item in its cells or the everywhere list, and takes it out.
     bool place(uint32_t order) noexcept;
     void unplace(uint32_t order) noexcept;
-    // Adds the item to or takes it from every known list of its neighbours.
-    void joinNeighbours(uint32_t order) noexcept;
+    // Takes the item from every known list of its neighbours.
     void leaveNeighbours(uint32_t order) noexcept;
     // Chooses the cell size and the grid's extent for the items.
     void layOutGrid(int64_t viewX, int64_t viewY, int64_t viewWidth, int64_t viewHeight) noexcept;
