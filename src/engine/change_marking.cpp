@@ -7,7 +7,7 @@
 #include "engine/change_marking.h"
 
 #include <algorithm>
-#include <functional>
+#include <bit>
 #include <vector>
 
 #include "engine/geometry.h"
@@ -264,21 +264,21 @@ public:
     // to spread to. A list out of priority order is followed the plain way, and
     // the composition then works on the whole list. Returns the sprites to work on.
     MarkedSprites markDrawing() {
-        std::vector<uint32_t>& heap = scratch_.following;
+        bool follows = false;
         for (uint32_t k : scratch_.touched) {
             SpriteData* s = spriteAt(list_, k);
             if (!s->DrawPending && drawnOnItsOwn(s)) mark(s);
-            if (s->FollowPending) heap.push_back(k);
+            follows = follows || s->FollowPending;
         }
-        if (!heap.empty() && counts_.targets == 0) {
-            for (uint32_t k : heap) spriteAt(list_, k)->FollowPending = 0;
-        } else if (!heap.empty() && !sorted_) {
+        if (follows && counts_.targets == 0) {
+            for (uint32_t k : scratch_.touched) spriteAt(list_, k)->FollowPending = 0;
+        } else if (follows && !sorted_) {
             followMarked(list_, 0, true, indexNear(index_));
             return {nullptr, 0};
-        } else if (!heap.empty()) {
-            follow(heap);
+        } else if (follows) {
+            follow();
         }
-        std::sort(scratch_.touched.begin(), scratch_.touched.end());
+        scratch_.sortTouched();
         return {scratch_.touched.data(), static_cast<uint32_t>(scratch_.touched.size())};
     }
 
@@ -294,11 +294,7 @@ private:
     // True when an erase may uncover the sprite.
     static bool target(const SpriteData* s) { return s->WasVisible && !s->ErasePending; }
 
-    void touch(uint32_t k) {
-        if (scratch_.isTouched[k]) return;
-        scratch_.isTouched[k] = 1;
-        scratch_.touched.push_back(k);  // room for every position was reserved
-    }
+    void touch(uint32_t k) { scratch_.touch(k); }
 
     // Builds the index afresh from the list; false when it cannot be had.
     bool build() {
@@ -315,10 +311,9 @@ private:
         return true;
     }
 
-    // Calls visit(other, its list position) for the indexed sprites whose
-    // rectangle overlaps the sprite's at position i and whose Priority is not
-    // below its own (see indexNear): through the sprite's neighbours when it is
-    // indexed where it stands.
+    // Calls visit(item) for the indexed sprites whose rectangle may overlap the
+    // sprite's at position i and whose Priority is not below its own: through
+    // the sprite's neighbours when it is indexed where it stands, else by query.
     template <class Visit>
     void forEachAbove(const SpriteData* s, uint32_t i, Visit&& visit) {
         const IndexedSprite& own = index_.item(i);
@@ -326,33 +321,54 @@ private:
         const int32_t w = spriteWidth(s), h = spriteHeight(s), p = s->Priority;
         if (index_.live(i) && own.x == x && own.y == y && own.width == w && own.height == h) {
             index_.forEachNeighbour(i, [&](const IndexedSprite& item) {
-                if (item.priority >= p) visit(item.sprite, item.order);
+                if (item.priority >= p) visit(item);
             });
             return;
         }
-        indexNear(index_)(s, visit);
+        index_.forEachNear(x, y, w, h, [&](const IndexedSprite& item) {
+            if (item.priority >= p) visit(item);
+        });
     }
 
-    // Follows the heap's sprites in list order; a mark goes only to a higher
-    // Priority, later in the list, so every sprite is followed after all the
-    // ones before it that will be, as in one pass through the list.
-    void follow(std::vector<uint32_t>& heap) {
-        const auto later = std::greater<uint32_t>();
-        std::make_heap(heap.begin(), heap.end(), later);
-        while (!heap.empty()) {
-            std::pop_heap(heap.begin(), heap.end(), later);
-            const uint32_t i = heap.back();
-            heap.pop_back();
-            SpriteData* from = spriteAt(list_, i);
-            if (!from->FollowPending) continue;
-            from->FollowPending = 0;
-            forEachAbove(from, i, [&](SpriteData* other, uint32_t k) {
-                if (!followTo(from, i, other, k, true)) return;
-                touch(k);
-                heap.push_back(k);  // each sprite is marked once: room for all was reserved
-                std::push_heap(heap.begin(), heap.end(), later);
-            });
+    // Follows the marked sprites in list order, through the touched positions
+    // (every marked sprite is touched). A mark goes only to a higher Priority,
+    // later in the list, so each word of positions is read again after every
+    // sprite followed, and every sprite is followed after all the ones before
+    // it, as in one pass through the list.
+    void follow() {
+        const uint64_t* words = scratch_.isTouched.data();
+        for (size_t w = 0; w < scratch_.touchedWords; ++w) {
+            uint64_t done = 0;  // the word's positions looked at
+            for (uint64_t bits; (bits = words[w] & ~done) != 0;) {
+                const uint64_t lowest = bits & (~bits + 1);
+                done |= lowest;
+                const auto i = static_cast<uint32_t>(w * 64 + std::countr_zero(lowest));
+                SpriteData* from = spriteAt(list_, i);
+                if (from->FollowPending) followFrom(from, i);
+            }
         }
+    }
+
+    // Follows one marked sprite: marks and touches what the mark spreads to.
+    void followFrom(SpriteData* from, uint32_t i) {
+        from->FollowPending = 0;
+        const int64_t x = from->X, y = from->Y;
+        const int32_t w = spriteWidth(from), h = spriteHeight(from), p = from->Priority;
+        forEachAbove(from, i, [&](const IndexedSprite& item) {
+            const uint32_t k = item.order;
+            if (!spansOverlap(x, w, item.x, item.width) || !spansOverlap(y, h, item.y, item.height)) return;
+            if (scratch_.wasTouched(k)) {
+                if (followTo(from, i, item.sprite, k, true)) touch(k);
+            } else if (item.priority > p) {
+                // Untouched and live: visible, unmarked, standing at its indexed
+                // rectangle; followTo would mark it, or take it as equalUnder.
+                mark(item.sprite);
+                touch(k);
+            } else if (k > i) {
+                item.sprite->UnderEarlier = 1;
+                from->DrawWhole = 1;
+            }
+        });
     }
 
     const PointerArray& list_;

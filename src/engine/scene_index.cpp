@@ -2,6 +2,7 @@
 #include "engine/scene_index.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "engine/geometry.h"
 
@@ -220,23 +221,30 @@ bool SceneScratch::reserveDamage(size_t n) noexcept {
 }
 
 bool SceneScratch::reserveTouched(size_t n) noexcept {
-    for (uint32_t k : touched) isTouched[k] = 0;
+    for (uint32_t k : touched) isTouched[k >> 6] = 0;
     touched.clear();
-    following.clear();
     try {
         touched.reserve(n);
-        following.reserve(n);
-        if (isTouched.size() < n) isTouched.resize(n, 0);
+        touchedWords = (n + 63) / 64;
+        if (isTouched.size() < touchedWords) isTouched.resize(touchedWords, 0);
     } catch (...) {
         return false;
     }
     return true;
 }
 
+void SceneScratch::sortTouched() noexcept {
+    if (touched.empty()) return;
+    touched.clear();
+    for (size_t w = 0; w < touchedWords; ++w) {
+        for (uint64_t bits = isTouched[w]; bits != 0; bits &= bits - 1)
+            touched.push_back(static_cast<uint32_t>(w * 64 + std::countr_zero(bits)));
+    }
+}
+
 void SceneScratch::release() noexcept {
     std::vector<uint32_t>().swap(touched);
-    std::vector<uint8_t>().swap(isTouched);
-    std::vector<uint32_t>().swap(following);
+    std::vector<uint64_t>().swap(isTouched);
     std::vector<uint64_t>().swap(coverage);
     std::vector<DamageRect>().swap(damage);
 }

@@ -188,8 +188,8 @@ struct DamageRect {
 // works on, the erase pass's bits and the frame's damage.
 struct SceneScratch {
     std::vector<uint32_t> touched;    // list positions, each once
-    std::vector<uint8_t> isTouched;   // by list position: 1 when in touched
-    std::vector<uint32_t> following;  // a heap of list positions to follow
+    std::vector<uint64_t> isTouched;  // a bit by list position: set when in touched
+    size_t touchedWords = 0;          // the words of isTouched in use
     std::vector<uint64_t> coverage;   // all zero between uses
     std::vector<DamageRect> damage;   // the composition's erased and wholly drawn rectangles
 
@@ -199,6 +199,17 @@ struct SceneScratch {
     bool reserveDamage(size_t n) noexcept;
     // Forgets the touched positions; room for n of them; false when it cannot be had.
     bool reserveTouched(size_t n) noexcept;
+    // Adds list position k to the touched ones, once.
+    void touch(uint32_t k) noexcept {
+        uint64_t& word = isTouched[k >> 6];
+        const uint64_t bit = uint64_t{1} << (k & 63);
+        if ((word & bit) != 0) return;
+        word |= bit;
+        touched.push_back(k);  // room for every position was reserved
+    }
+    bool wasTouched(uint32_t k) const noexcept { return ((isTouched[k >> 6] >> (k & 63)) & 1) != 0; }
+    // Puts the touched positions in list order.
+    void sortTouched() noexcept;
     // Gives all the storage back.
     void release() noexcept;
 };
