@@ -1074,6 +1074,8 @@ private:
             host_.onCollision(object, [this](HostObject, HostObject s1, HostObject s2) {
                 regain();
                 inHandler(HandlerArguments{s1, s2, nullptr});
+                letGoOfArgument(s1);
+                letGoOfArgument(s2);
             });
         } else {
             const bool acting = (style & 0x08) != 0;
@@ -1150,6 +1152,26 @@ private:
         arguments_.push_back(arguments);
         handlerActions(depth);
         arguments_.pop_back();
+    }
+
+    // A Collision handler lets go of a sprite it was given when it returns. As
+    // in dropSprite, a sprite that nothing else holds (not the program, not an
+    // outer handler, not a surface) is closed first when it has a picture: the
+    // class has no destructor, and the picture set after its surface closed it
+    // would be held for ever. The twins raise no Collision: a twin on no
+    // surface that the driver does not hold is gone already.
+    void letGoOfArgument(HostObject s) {
+        if (s == nullptr || !host_.isAlive(s) || std::find(sprites_.begin(), sprites_.end(), s) != sprites_.end())
+            return;
+        for (const HandlerArguments& a : arguments_)
+            if (a.s1 == s || a.s2 == s) return;
+        const SpriteData* sprite = spriteData(s);
+        if (sprite->Surface != nullptr || sprite->Image == nullptr) return;
+        const int outer = depth_;
+        depth_ = static_cast<int>(arguments_.size()) + 1;  // logged among the handler's actions
+        note("%s.Close as the handler lets it go", spriteName(s).c_str());
+        depth_ = outer;
+        host_.call(s, "Close");
     }
 
     // Draws into the tile a PaintTile handler was lent; the twin into its own.

@@ -205,6 +205,36 @@ TEST_F(CollisionEventTest, ClosingTheSurfaceInTheHandlerEndsTheCheckAtOnce) {
     EXPECT_TRUE(host.controlClosed(surface));
 }
 
+// Closing the surface closes the handler's sprites, which only the check's
+// references keep alive once the program has let them go. A picture given to
+// one of them afterwards is the sprite's alone (a closed surface caches
+// nothing) until the program closes it; then the check lets both sprites go
+// with nothing of theirs left behind.
+TEST_F(CollisionEventTest, APictureGivenAfterTheSurfaceClosedInTheHandlerIsHeldOnce) {
+    HostObject solid = makePicture(10, 10, kRed);
+    HostObject later = makePicture(10, 10, kRed);
+    HostObject a = host.call<HostObject>(surface, "NewSprite", solid, 0, 0);
+    HostObject b = host.call<HostObject>(surface, "NewSprite", solid, 3, 3);
+    host.setInteger(a, "Group", 1);
+    host.setInteger(b, "Group", 2);
+    host.unlock(a);  // the program lets both go: the surface holds them
+    host.unlock(b);
+    onCall = [&](HostObject s1, HostObject s2) {
+        host.closeControl(surface);
+        ASSERT_TRUE(host.isAlive(s1) && host.isAlive(s2));
+        EXPECT_EQ(host.getPicture(s1, "Image"), nullptr);
+        host.setPicture(s1, "Image", later);
+        EXPECT_EQ(host.refCount(later), 2);
+        host.call(s1, "Close");
+        EXPECT_EQ(host.refCount(later), 1);
+    };
+    frame();
+    EXPECT_EQ(calls, (Pairs{{b, a}}));
+    EXPECT_FALSE(host.isAlive(a));
+    EXPECT_FALSE(host.isAlive(b));
+    EXPECT_EQ(host.refCount(solid), 1);
+}
+
 TEST_F(CollisionEventTest, ASpriteWithoutPictureIsNeverTested) {
     addSolid(0, 0, 1);
     addSprite(nullptr, 0, 0, 2);
