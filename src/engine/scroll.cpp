@@ -119,7 +119,7 @@ void moveTileOrigin(SurfaceData* surface, int32_t& origin, int64_t delta, bool h
 
 // Shifts the ScreenBuffer with the view and refills what the shift uncovered
 // from the TileBuffer; a move of a whole width or height refills everything.
-void shiftScreen(SurfaceData* surface, int32_t dx, int32_t dy) {
+void shiftScreen(SurfaceData* surface, int64_t dx, int64_t dy) {
     OffscreenImage* screen = surface->ScreenBuffer;
     const OffscreenImage* tiles = surface->TileBuffer;
     RasterServices* raster = surface->Raster;
@@ -128,15 +128,17 @@ void shiftScreen(SurfaceData* surface, int32_t dx, int32_t dy) {
     const int32_t ox = surface->TileOriginX;
     const int32_t oy = surface->TileOriginY;
     if (W <= 0 || H <= 0) return;
-    if (std::llabs(int64_t{dx}) >= W || std::llabs(int64_t{dy}) >= H) {
+    if (std::llabs(dx) >= W || std::llabs(dy) >= H) {
         raster->maskedCopy(tiles, ox, oy, W, H, screen, 0, 0);
         return;
     }
-    screen->shift(s16(-dx), s16(-dy));
-    if (dx < 0) raster->maskedCopy(tiles, ox, oy, -dx, H, screen, 0, 0);
-    if (dx > 0) raster->maskedCopy(tiles, W - dx + ox, oy, dx, H, screen, W - dx, 0);
-    if (dy < 0) raster->maskedCopy(tiles, ox, oy, W, -dy, screen, 0, 0);
-    if (dy > 0) raster->maskedCopy(tiles, ox, H - dy + oy, W, dy, screen, 0, H - dy);
+    const auto x = static_cast<int32_t>(dx);
+    const auto y = static_cast<int32_t>(dy);
+    screen->shift(s16(-x), s16(-y));
+    if (x < 0) raster->maskedCopy(tiles, ox, oy, -x, H, screen, 0, 0);
+    if (x > 0) raster->maskedCopy(tiles, W - x + ox, oy, x, H, screen, W - x, 0);
+    if (y < 0) raster->maskedCopy(tiles, ox, oy, W, -y, screen, 0, 0);
+    if (y > 0) raster->maskedCopy(tiles, ox, H - y + oy, W, y, screen, 0, H - y);
 }
 
 }  // namespace
@@ -160,7 +162,13 @@ void scrollBuffers(SurfaceData* surface, int32_t dx, int32_t dy) {
 
     OffscreenImage* screen = surface->ScreenBuffer;
     if (screen != nullptr) {
-        shiftScreen(surface, dx, dy);
+        // The ScreenBuffer moves as the view does where the 64-bit geometry
+        // places sprites: a view that wrapped past an end of the 32-bit range
+        // moved by about 2^32 and keeps nothing on screen. The TileBuffer moved
+        // by (dx, dy), since the backdrop repeats at wrapped positions.
+        const int64_t moveX = int64_t{surface->ScrollX} - oldScrollX;
+        const int64_t moveY = int64_t{surface->ScrollY} - oldScrollY;
+        shiftScreen(surface, moveX, moveY);
         markCells(surface, 0, 0, screen->width, screen->height);
         // A sprite that reached past the edge coming into view misses that part
         // in the shifted ScreenBuffer. Positions are taken before the scroll.
@@ -171,8 +179,8 @@ void scrollBuffers(SurfaceData* surface, int32_t dx, int32_t dy) {
             if (!s->Visible || s->CachedImage == nullptr) continue;
             const int64_t sx = int64_t{s->X} - oldScrollX;
             const int64_t sy = int64_t{s->Y} - oldScrollY;
-            if ((dx > 0 && sx + s->CachedImage->width > W) || (dx < 0 && sx < 0) ||
-                (dy > 0 && sy + s->CachedImage->height > H) || (dy < 0 && sy < 0))
+            if ((moveX > 0 && sx + s->CachedImage->width > W) || (moveX < 0 && sx < 0) ||
+                (moveY > 0 && sy + s->CachedImage->height > H) || (moveY < 0 && sy < 0))
                 markForDraw(surface, i);
         }
     }

@@ -1,7 +1,10 @@
-// The backdrop across the signed 32-bit wrap of the scroll position: a tile's
+// The view across the signed 32-bit wrap of the scroll position: a tile's
 // pixels depend only on its wrapped position, so a rebuild at the same view
 // shows exactly what the scrolled frames showed. The backdrop's sides (48 x 40)
-// are not powers of two, so 2^32 is no multiple of either period.
+// are not powers of two, so 2^32 is no multiple of either period. Sprites stand
+// where the 64-bit distance from the view puts them: one at an end of the range
+// is far from a view that wrapped to the other end.
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -56,6 +59,42 @@ TEST_F(ScrollWrapTest, ARebuildAfterCrossingTheWrapShowsWhatTheScrolledFramesSho
         for (int step = 0; step < (c.dx == 7 || c.dy == 7 ? 40 : 1); ++step) host.call(s, "Scroll", c.dx, c.dy);
         host.call(s, "Update");
         const std::vector<uint32_t> scrolled = shown(s, kSide, kSide);
+        host.setInteger(s, "Depth", 16);
+        host.setInteger(s, "Depth", 8);  // a rebuild at the same view and depth
+        host.call(s, "Update");
+        EXPECT_EQ(firstDifference(scrolled, shown(s, kSide, kSide), kSide), "");
+        closeAll();
+    }
+}
+
+struct WrapSpriteCase {
+    const char* name;
+    int32_t viewX, viewY;      // the view before the scroll
+    int32_t spriteX, spriteY;  // an 8 x 8 sprite
+    int32_t dx, dy;            // one Scroll call whose view wraps
+    int shownPixels;           // the sprite's pixels shown after it
+};
+
+TEST_F(ScrollWrapTest, ASpriteIsShownAfterAScrollAcrossTheWrapAsARebuildShowsIt) {
+    constexpr int32_t kSide = 64;
+    const WrapSpriteCase cases[] = {
+        {"up and left past INT32_MIN, sprite at the corner", INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, -1, -1, 0},
+        {"left past INT32_MIN", INT32_MIN, 0, INT32_MIN + 2, 10, -1, 0, 0},
+        {"right past INT32_MAX", INT32_MAX - 5, 0, INT32_MAX, 10, 6, 0, 0},
+        {"down past INT32_MAX", 0, INT32_MAX - 3, 10, INT32_MAX, 0, 4, 0},
+        {"left past INT32_MIN onto a sprite at INT32_MAX", INT32_MIN, 0, INT32_MAX - 3, 10, -1, 0, 5 * 8},
+    };
+    for (const WrapSpriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostObject s = makeSurface(kSide, kSide);
+        host.setPicture(s, "Backdrop", own(pictures::checker(48, 40, 8, pictures::kRed, pictures::kBlue)));
+        own(host.call<HostObject>(s, "NewSprite", makePicture(8, 8, pictures::kGreen), c.spriteX, c.spriteY));
+        host.setInteger(s, "ScrollX", c.viewX);
+        host.setInteger(s, "ScrollY", c.viewY);
+        host.call(s, "Update");
+        host.call(s, "Scroll", c.dx, c.dy);
+        const std::vector<uint32_t> scrolled = shown(s, kSide, kSide);
+        EXPECT_EQ(std::count(scrolled.begin(), scrolled.end(), pictures::kGreen), c.shownPixels);
         host.setInteger(s, "Depth", 16);
         host.setInteger(s, "Depth", 8);  // a rebuild at the same view and depth
         host.call(s, "Update");
