@@ -128,36 +128,34 @@ struct PairCopy {
         }
     }
 
-    // Rows [y, end) of columns [c.sx, c.sx + c.width) inside the mask, each
-    // blended whole through its keep bytes: the same work on every row. Within
-    // one format the kernel's rectangle blend takes them all in one call.
-    static void blendRows(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c, int32_t y,
-                          int32_t end) {
-        Rows rows = rowsFrom(source, destination, c, y);
+    // The rows of c, inside the mask, each blended whole through its keep
+    // bytes: the same work on every row. Within one format the kernel's
+    // rectangle blend takes them all in one call.
+    static void blendRows(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c) {
+        Rows rows = rowsFrom(source, destination, c, c.sy);
         const ImageMask& mask = *source.mask;
         const intptr_t sourceLeft = static_cast<intptr_t>(c.sx) * kSourceBytes;
         const intptr_t destinationLeft = static_cast<intptr_t>(c.dx) * kDestinationBytes;
         const intptr_t keepStride = static_cast<intptr_t>(mask.width()) * kSourceBytes;
-        const uint8_t* keepRow = mask.keepBytes(y) + sourceLeft;
+        const uint8_t* keepRow = mask.keepBytes(c.sy) + sourceLeft;
         if constexpr (From == To) {
             pixel_rows::blendRect<Kernel>(pixel_rows::BlendRect{
                 rows.destination + destinationLeft, rows.source + sourceLeft, keepRow, rows.destinationStride,
-                rows.sourceStride, keepStride, static_cast<size_t>(c.width) * kSourceBytes, end - y});
+                rows.sourceStride, keepStride, static_cast<size_t>(c.width) * kSourceBytes, c.height});
         } else {
-            for (; y < end; ++y, rows.next(), keepRow += keepStride) {
+            for (int32_t r = 0; r < c.height; ++r, rows.next(), keepRow += keepStride) {
                 Run::blend(rows.source + sourceLeft, keepRow, rows.destination + destinationLeft, c.width);
             }
         }
     }
 
-    // Rows [y, end) of the mask's width, their runs copied as they are, without
-    // search or clamping.
-    static void runRows(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c, int32_t y,
-                        int32_t end) {
-        Rows rows = rowsFrom(source, destination, c, y);
+    // The rows of c, inside the mask and of its whole width, their runs copied
+    // as they are, without search or clamping.
+    static void runRows(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c) {
+        Rows rows = rowsFrom(source, destination, c, c.sy);
         const intptr_t shift = c.dx - c.sx;  // destination column of source column x: x + shift
         const ImageMask::RunTable table = source.mask->runTable();
-        for (; y < end; ++y, rows.next()) {
+        for (int32_t y = c.sy; y < c.sy + c.height; ++y, rows.next()) {
             const OpaqueRun* last = table.runs + table.rowStarts[y + 1];
             for (const OpaqueRun* run = table.runs + table.rowStarts[y]; run != last; ++run) {
                 const intptr_t begin = run->begin;
@@ -167,16 +165,14 @@ struct PairCopy {
         }
     }
 
-    // Rows [y, end) of columns [c.sx, c.sx + c.width) inside the mask: each row's
-    // runs from the first that ends past c.sx (by the first-run index), clamped
-    // to the columns.
-    static void clampedRows(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c, int32_t y,
-                            int32_t end) {
-        Rows rows = rowsFrom(source, destination, c, y);
+    // The rows of c, inside the mask: each row's runs from the first that ends
+    // past c.sx (by the first-run index), clamped to the columns of c.
+    static void clampedRows(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c) {
+        Rows rows = rowsFrom(source, destination, c, c.sy);
         const intptr_t shift = c.dx - c.sx;
         const int32_t left = c.sx, right = c.sx + c.width;
         const ImageMask::RunTable table = source.mask->runTable();
-        for (; y < end; ++y, rows.next()) {
+        for (int32_t y = c.sy; y < c.sy + c.height; ++y, rows.next()) {
             const OpaqueRun* last = table.runs + table.rowStarts[y + 1];
             for (const OpaqueRun* run = table.firstEndingPast(y, left); run != last && run->begin < right; ++run) {
                 const intptr_t from = std::max(run->begin, left);
@@ -191,15 +187,14 @@ struct PairCopy {
     // run.
     static void wholeMaskRows(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c) {
         const ImageMask& mask = *source.mask;
-        const int32_t end = c.sy + c.height;
         if (From == To && source.moves != nullptr) {
-            copyMoves(Kernel, *source.moves, c.sy, end, source.bits,
+            copyMoves(Kernel, *source.moves, c.sy, c.sy + c.height, source.bits,
                       destination.row(c.dy) + static_cast<intptr_t>(c.dx) * kDestinationBytes, destination.stride);
         } else if (Run::kBlends && mask.blendsRows() && mask.keepBytesPerPixel() == kSourceBytes &&
                    c.width >= Run::kBlendMinimum) {
-            blendRows(source, destination, c, c.sy, end);
+            blendRows(source, destination, c);
         } else {
-            runRows(source, destination, c, c.sy, end);
+            runRows(source, destination, c);
         }
     }
 
@@ -208,12 +203,11 @@ struct PairCopy {
     // width), else run by run.
     static void partMaskRows(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c) {
         const ImageMask& mask = *source.mask;
-        const int32_t end = c.sy + c.height;
         if (Run::kBlends && mask.keepBytesPerPixel() == kSourceBytes && c.width >= Run::kBlendMinimum &&
             (From == To || mask.blendsRows())) {
-            blendRows(source, destination, c, c.sy, end);
+            blendRows(source, destination, c);
         } else {
-            clampedRows(source, destination, c, c.sy, end);
+            clampedRows(source, destination, c);
         }
     }
 
