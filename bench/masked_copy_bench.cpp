@@ -1,5 +1,7 @@
 // maskedCopy of a masked sprite image onto a 640 x 480 buffer at many positions
-// fully inside, against memcpy of the same rows and SDL2's colour-key blits.
+// fully inside, against memcpy of the same rows and SDL2's colour-key blits; and
+// the same image copied in parts (as a sprite clipped to damage rectangles is)
+// against its whole copy.
 #include <cstring>
 #include <memory>
 #include <random>
@@ -50,6 +52,59 @@ const CopyCase kCases[] = {
     {"d32", 32, false},  // what Depth 32 does: 32-bit pictures onto 32-bit buffers
     {"d32to32", 32, true},
 };
+
+// A way of cutting an image into parts: the column and row edges of a grid,
+// from 0 to the image's side. Its parts together are the whole image, so that
+// their copies against one whole copy compare the time per pixel.
+struct PartGrid {
+    const char* name;
+    int32_t size;
+    std::vector<int32_t> columns, rows;
+};
+
+const PartGrid kGrids[] = {
+    {"8-column strips", 32, {0, 8, 16, 24, 32}, {0, 32}},
+    {"3x3 parts 9 to 12 wide", 32, {0, 9, 21, 32}, {0, 11, 21, 32}},
+    {"16x16 parts", 64, {0, 16, 32, 48, 64}, {0, 16, 32, 48, 64}},
+    {"3x3 parts 20 to 24 wide", 64, {0, 20, 44, 64}, {0, 21, 43, 64}},
+};
+
+// Copies every part of the grid from the image to (x, y) onwards: the pixels of
+// one whole copy.
+void copyParts(CopyScene& s, const PartGrid& grid, int32_t x, int32_t y) {
+    for (size_t j = 0; j + 1 < grid.rows.size(); ++j) {
+        const int32_t top = grid.rows[j], height = grid.rows[j + 1] - top;
+        for (size_t i = 0; i + 1 < grid.columns.size(); ++i) {
+            const int32_t left = grid.columns[i], width = grid.columns[i + 1] - left;
+            s.raster.maskedCopy(s.source.get(), left, top, width, height, s.destination.get(), x + left, y + top);
+        }
+    }
+}
+
+// True when the parts of the grid give the whole copy's pixels, both drawn at
+// (40, 30) over the same pattern; the destination is left as it was.
+bool partsMatchTheWhole(CopyScene& s, const PartGrid& grid) {
+    OffscreenImage& d = *s.destination;
+    const size_t bytes = static_cast<size_t>(grid.size) * d.bytesPerPixel();
+    const auto at = [&](int32_t r) { return d.row(30 + r) + static_cast<size_t>(40) * d.bytesPerPixel(); };
+    std::vector<uint8_t> kept(bytes * grid.size), whole(kept.size());
+    for (int32_t r = 0; r < grid.size; ++r) std::memcpy(kept.data() + r * bytes, at(r), bytes);
+    const auto pattern = [&] {
+        for (int32_t r = 0; r < grid.size; ++r)
+            for (size_t b = 0; b < bytes; ++b) at(r)[b] = static_cast<uint8_t>(0x5A + 7 * r + b);
+    };
+    pattern();
+    s.raster.maskedCopy(s.source.get(), 0, 0, grid.size, grid.size, &d, 40, 30);
+    for (int32_t r = 0; r < grid.size; ++r) std::memcpy(whole.data() + r * bytes, at(r), bytes);
+    pattern();
+    copyParts(s, grid, 40, 30);
+    bool same = true;
+    for (int32_t r = 0; r < grid.size; ++r) {
+        same = same && std::memcmp(at(r), whole.data() + r * bytes, bytes) == 0;
+        std::memcpy(at(r), kept.data() + r * bytes, bytes);
+    }
+    return same;
+}
 
 // The benchmark name of one variant of a case.
 std::string caseName(const CopyCase& c, int32_t size, const char* variant) {
@@ -110,6 +165,10 @@ CopyScene& sceneFor(const CopyCase& c, int32_t size) {
     }
     SDL_FreeSurface(blitted);
 #endif
+    for (const PartGrid& grid : kGrids) {
+        if (grid.size == size && !partsMatchTheWhole(*scene, grid))
+            addNote("warning: the parts of " + std::string(grid.name) + " differ from the whole copy in " + key);
+    }
     keys.push_back(key);
     scenes.push_back(std::move(scene));
     return *scenes.back();
@@ -156,6 +215,21 @@ void registerCase(const CopyCase& c, int32_t size) {
 #endif
 }
 
+// The copy of one image in the grid's parts, at the positions of its whole copy.
+void registerParts(const CopyCase& c, const PartGrid& grid, size_t index) {
+    const std::string name = caseName(c, grid.size, "parts") + std::to_string(index);
+    add(name, [c, &grid](benchmark::State& state) {
+        useStandinHost();
+        CopyScene& s = sceneFor(c, grid.size);
+        size_t k = 0;
+        for (auto _ : state) {
+            const Position& p = s.positions[k++ % kPositions];
+            copyParts(s, grid, p.x, p.y);
+            benchmark::ClobberMemory();
+        }
+    });
+}
+
 }  // namespace
 
 void registerMaskedCopyBenchmarks() {
@@ -170,6 +244,16 @@ void registerMaskedCopyBenchmarks() {
             addRatio(what + " / SDL2 RLE blit", caseName(c, size, "library"), caseName(c, size, "sdl_rle"), 0.9);
             addRatio(what + " / SDL2 key blit", caseName(c, size, "library"), caseName(c, size, "sdl_key"));
 #endif
+        }
+    }
+    addSection("the same images copied in parts that make up the whole (a sprite clipped to damage rectangles)");
+    for (size_t g = 0; g < std::size(kGrids); ++g) {
+        const PartGrid& grid = kGrids[g];
+        for (const CopyCase& c : kCases) {
+            registerParts(c, grid, g);
+            const std::string size = std::to_string(grid.size);
+            addRatio("maskedCopy " + size + "x" + size + " " + c.name + " in " + grid.name + " / whole copy",
+                     caseName(c, grid.size, "parts") + std::to_string(g), caseName(c, grid.size, "library"));
         }
     }
 }

@@ -220,9 +220,10 @@ void present(SurfaceData* surface) {
 namespace {
 
 // What one visit of a clipped sprite to a damage rectangle costs, in pixels
-// copied: each clipped sprite visits every rectangle, and a part of an image is
-// copied run by run (bench rows "composeFrame 1000_300_moving / whole draws"
-// and "composeFrame 1000_10_moving / whole draws").
+// copied: each clipped sprite visits every rectangle, and each part of an image
+// copied pays a call and a step per row besides its pixels (bench rows
+// "composeFrame 1000_300_moving / whole draws", "composeFrame 1000_10_moving /
+// whole draws" and "composeFrame 1000_10_moving_distinct / whole draws").
 constexpr int64_t kVisitPixels = 64;
 
 // A visible sprite's rectangle on the screen.

@@ -12,6 +12,8 @@ ImageMask::ImageMask(int32_t width, int32_t height)
       wordsPerRow_(bit_words::wordsFor(width_)),
       words_(static_cast<size_t>(height_) * wordsPerRow_, 0),
       rowRuns_(static_cast<size_t>(height_) + 1, 0),
+      blocksPerRow_(static_cast<size_t>((width_ + kRunBlock - 1) / kRunBlock)),
+      firstRuns_(static_cast<size_t>(height_) * blocksPerRow_, 0),
       pendingRuns_(static_cast<size_t>(height_)) {}
 
 // Records row y's opaque runs and sets its opaque bits; after finish() rows are fixed.
@@ -32,9 +34,9 @@ void ImageMask::setRow(int32_t y, const uint8_t* transparent) {
     }
 }
 
-// Flattens the per-row runs into one array indexed by rowRuns_, and with a pixel
-// size sets the keep bytes of every transparent pixel and chooses between
-// blending and run copies.
+// Flattens the per-row runs into one array indexed by rowRuns_, indexes each
+// block's first run, and with a pixel size sets the keep bytes of every
+// transparent pixel and chooses between blending and run copies.
 void ImageMask::finish(int32_t bytesPerPixel) {
     size_t total = 0;
     for (const auto& runs : pendingRuns_) total += runs.size();
@@ -45,6 +47,14 @@ void ImageMask::finish(int32_t bytesPerPixel) {
         runs_.insert(runs_.end(), pendingRuns_[y].begin(), pendingRuns_[y].end());
     }
     rowRuns_[height_] = static_cast<uint32_t>(runs_.size());
+    for (int32_t y = 0; y < height_; ++y) {
+        uint32_t run = rowRuns_[y];
+        for (size_t b = 0; b < blocksPerRow_; ++b) {
+            const int32_t column = static_cast<int32_t>(b) * kRunBlock;
+            while (run != rowRuns_[y + 1] && runs_[run].end <= column) ++run;
+            firstRuns_[static_cast<size_t>(y) * blocksPerRow_ + b] = run;
+        }
+    }
     pendingRuns_.clear();
     pendingRuns_.shrink_to_fit();
     if (bytesPerPixel < 1 || bytesPerPixel > 4) return;

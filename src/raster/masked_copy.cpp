@@ -4,10 +4,11 @@
 // smaller than its image count as opaque.
 //
 // Between two images of one format, the whole rows of a masked image go by its
-// opaque moves; otherwise every row's runs go through the inline run copy of the
-// depth pair, one loop instance per pair. Within one image the overlap-safe row
-// routines are used, in an order that reads every source pixel before it is
-// overwritten.
+// opaque moves, and the rows of a part of its columns (a sprite clipped to a
+// damage rectangle) by one blend through its keep bytes; otherwise every row's
+// runs go through the inline run copy of the depth pair, one loop instance per
+// pair. Within one image the overlap-safe row routines are used, in an order
+// that reads every source pixel before it is overwritten.
 #include <algorithm>
 #include <array>
 
@@ -127,27 +128,34 @@ struct PairCopy {
         }
     }
 
-    // Rows [y, end) of the mask's width, each blended whole through its keep
-    // bytes: the same work on every row, for masks of many short runs.
-    static void blendRows(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c, int32_t y,
-                          int32_t end) {
-        Rows rows = rowsFrom(source, destination, c, y);
-        const intptr_t keepStride = static_cast<intptr_t>(c.width) * kSourceBytes;
+    // The rows of c, inside the mask, each blended whole through its keep
+    // bytes: the same work on every row. Within one format the kernel's
+    // rectangle blend takes them all in one call.
+    static void blendRows(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c) {
+        Rows rows = rowsFrom(source, destination, c, c.sy);
+        const ImageMask& mask = *source.mask;
+        const intptr_t sourceLeft = static_cast<intptr_t>(c.sx) * kSourceBytes;
         const intptr_t destinationLeft = static_cast<intptr_t>(c.dx) * kDestinationBytes;
-        const uint8_t* keepRow = source.mask->keepBytes(y);
-        for (; y < end; ++y, rows.next(), keepRow += keepStride) {
-            Run::blend(rows.source, keepRow, rows.destination + destinationLeft, c.width);
+        const intptr_t keepStride = static_cast<intptr_t>(mask.width()) * kSourceBytes;
+        const uint8_t* keepRow = mask.keepBytes(c.sy) + sourceLeft;
+        if constexpr (From == To) {
+            pixel_rows::blendRect<Kernel>(pixel_rows::BlendRect{
+                rows.destination + destinationLeft, rows.source + sourceLeft, keepRow, rows.destinationStride,
+                rows.sourceStride, keepStride, static_cast<size_t>(c.width) * kSourceBytes, c.height});
+        } else {
+            for (int32_t r = 0; r < c.height; ++r, rows.next(), keepRow += keepStride) {
+                Run::blend(rows.source + sourceLeft, keepRow, rows.destination + destinationLeft, c.width);
+            }
         }
     }
 
-    // Rows [y, end) of the mask's width, their runs copied as they are, without
-    // search or clamping.
-    static void runRows(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c, int32_t y,
-                        int32_t end) {
-        Rows rows = rowsFrom(source, destination, c, y);
+    // The rows of c, inside the mask and of its whole width, their runs copied
+    // as they are, without search or clamping.
+    static void runRows(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c) {
+        Rows rows = rowsFrom(source, destination, c, c.sy);
         const intptr_t shift = c.dx - c.sx;  // destination column of source column x: x + shift
         const ImageMask::RunTable table = source.mask->runTable();
-        for (; y < end; ++y, rows.next()) {
+        for (int32_t y = c.sy; y < c.sy + c.height; ++y, rows.next()) {
             const OpaqueRun* last = table.runs + table.rowStarts[y + 1];
             for (const OpaqueRun* run = table.runs + table.rowStarts[y]; run != last; ++run) {
                 const intptr_t begin = run->begin;
@@ -157,45 +165,79 @@ struct PairCopy {
         }
     }
 
-    // Rows [y, end) of any part: the spans of each row inside the copy's columns.
-    static void clampedRows(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c, int32_t y,
-                            int32_t end) {
-        Rows rows = rowsFrom(source, destination, c, y);
+    // The rows of c, inside the mask: each row's runs from the first that ends
+    // past c.sx (by the first-run index), clamped to the columns of c.
+    static void clampedRows(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c) {
+        Rows rows = rowsFrom(source, destination, c, c.sy);
         const intptr_t shift = c.dx - c.sx;
-        for (; y < end; ++y, rows.next()) {
-            forOpaqueSpans(*source.mask, y, c.sx, c.sx + c.width, false, [&](int32_t from, int32_t to) {
-                Run::copy(rows.source + static_cast<intptr_t>(from) * kSourceBytes,
-                          rows.destination + (from + shift) * kDestinationBytes, to - from);
-            });
+        const int32_t left = c.sx, right = c.sx + c.width;
+        const ImageMask::RunTable table = source.mask->runTable();
+        for (int32_t y = c.sy; y < c.sy + c.height; ++y, rows.next()) {
+            const OpaqueRun* last = table.runs + table.rowStarts[y + 1];
+            for (const OpaqueRun* run = table.firstEndingPast(y, left); run != last && run->begin < right; ++run) {
+                const intptr_t from = std::max(run->begin, left);
+                Run::copy(rows.source + from * kSourceBytes, rows.destination + (from + shift) * kDestinationBytes,
+                          std::min(run->end, right) - static_cast<int32_t>(from));
+            }
         }
     }
 
-    // Rows [c.sy, end) of the mask's width: by the image's opaque moves (one
-    // format), by blends (many short runs) or run by run.
-    static void wholeMaskRows(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c,
-                              int32_t end) {
+    // The rows of c, all inside the mask, of the mask's whole width: by the
+    // image's opaque moves (one format), by blends (many short runs) or run by
+    // run.
+    static void wholeMaskRows(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c) {
         const ImageMask& mask = *source.mask;
         if (From == To && source.moves != nullptr) {
-            copyMoves(Kernel, *source.moves, c.sy, end, source.bits,
+            copyMoves(Kernel, *source.moves, c.sy, c.sy + c.height, source.bits,
                       destination.row(c.dy) + static_cast<intptr_t>(c.dx) * kDestinationBytes, destination.stride);
         } else if (Run::kBlends && mask.blendsRows() && mask.keepBytesPerPixel() == kSourceBytes &&
                    c.width >= Run::kBlendMinimum) {
-            blendRows(source, destination, c, c.sy, end);
+            blendRows(source, destination, c);
         } else {
-            runRows(source, destination, c, c.sy, end);
+            runRows(source, destination, c);
         }
     }
 
-    // The rows inside the mask, when the copy takes them whole, as wholeMaskRows;
-    // every other row span by span.
+    // The rows of c, all inside the mask, of a part of its columns: blended
+    // through the keep bytes where the pair blends (within one format at every
+    // width), else run by run.
+    static void partMaskRows(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c) {
+        const ImageMask& mask = *source.mask;
+        if (Run::kBlends && mask.keepBytesPerPixel() == kSourceBytes && c.width >= Run::kBlendMinimum &&
+            (From == To || mask.blendsRows())) {
+            blendRows(source, destination, c);
+        } else {
+            clampedRows(source, destination, c);
+        }
+    }
+
+    // The part inside the mask as wholeMaskRows when it spans the image's
+    // width, else as partMaskRows; the pixels outside the mask are opaque: the
+    // columns right of it, then the rows below it.
     static void copy(const OffscreenImage& source, OffscreenImage& destination, const ClippedCopy& c) {
         const ImageMask* mask = source.mask;
         if (mask == nullptr) return unmaskedRows(source, destination, c);
-        const int32_t last = c.sy + c.height;
-        const bool whole = c.sx == 0 && c.width == source.width && mask->width() == source.width;
-        const int32_t wholeEnd = whole ? std::max(std::min(last, mask->height()), c.sy) : c.sy;
-        if (wholeEnd > c.sy) wholeMaskRows(source, destination, c, wholeEnd);
-        clampedRows(source, destination, c, wholeEnd, last);
+        const int32_t right = c.sx + c.width, last = c.sy + c.height;
+        const int32_t maskRight = std::max(std::min(right, mask->width()), c.sx);
+        const int32_t maskEnd = std::max(std::min(last, mask->height()), c.sy);
+        const int32_t maskRows = maskEnd - c.sy;
+        if (maskRows > 0 && maskRight > c.sx) {
+            const ClippedCopy inside{c.sx, c.sy, c.dx, c.dy, maskRight - c.sx, maskRows};
+            const bool whole = c.sx == 0 && c.width == source.width && mask->width() == source.width;
+            if (whole) {
+                wholeMaskRows(source, destination, inside);
+            } else {
+                partMaskRows(source, destination, inside);
+            }
+        }
+        if (maskRows > 0 && right > maskRight) {
+            unmaskedRows(source, destination,
+                         ClippedCopy{maskRight, c.sy, c.dx + (maskRight - c.sx), c.dy, right - maskRight, maskRows});
+        }
+        if (last > maskEnd) {
+            unmaskedRows(source, destination,
+                         ClippedCopy{c.sx, maskEnd, c.dx, c.dy + maskRows, c.width, last - maskEnd});
+        }
     }
 };
 

@@ -12,7 +12,9 @@
 //    overlap. copy moves the bytes of a run within one format and packs 32 to
 //    24 bits eight or four pixels a step; blend (same depth, and 32 to 24)
 //    rewrites a whole span, taking the source's pixel where the keep bytes are 0
-//    and the destination's where they are FF.
+//    and the destination's where they are FF. Within one format blendRect
+//    blends a rectangle of such spans of any width, every load and store inside
+//    it, with the kernel's units (16 bytes with SSE2, 32 with AVX).
 //
 // The 32-to-24 packing has three kernels giving the same bytes: portable word
 // arithmetic, SSE2 shifts and masks, and SSSE3 byte shuffles (PSHUFB), which
@@ -28,6 +30,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "raster/colour_table.h"
 
@@ -148,40 +151,138 @@ inline void store32(uint8_t* p, uint32_t v) {
     std::memcpy(p, &v, 4);
 }
 
-// The unit of a blended row: the bytes of the source where keep is 0, of the
-// destination where keep is FF. 16 bytes in a vector register with SSE2, else 4.
+// The unsigned word of half Word's size; a byte for a byte.
+template <typename Word>
+using HalfWord =
+    std::conditional_t<sizeof(Word) == 8, uint32_t, std::conditional_t<sizeof(Word) == 4, uint16_t, uint8_t>>;
+
+// A unit of a blended row, held in a word: the bytes of the source where keep
+// is 0, of the destination where keep is FF. Every unit works in place (blend
+// fills it, store writes it), so that no vector value crosses a call between
+// code of different instruction sets when nothing is inlined; each names the
+// next smaller unit (Smaller), down to one byte.
+template <typename Word>
+struct WordBlendUnit {
+    static constexpr size_t kBytes = sizeof(Word);
+    using Smaller = WordBlendUnit<HalfWord<Word>>;  // itself at one byte
+    Word v;
+    void blend(const uint8_t* destination, const uint8_t* source, const uint8_t* keep) {
+        Word d, s, k;
+        std::memcpy(&d, destination, sizeof d);
+        std::memcpy(&s, source, sizeof s);
+        std::memcpy(&k, keep, sizeof k);
+        v = static_cast<Word>((d & k) | (s & ~k));
+    }
+    void store(uint8_t* p) const { std::memcpy(p, &v, sizeof v); }
+};
+
+// The portable kernel's unit: 16 bytes in a vector register with SSE2, else 4.
 #if defined(__SSE2__)
 struct BlendUnit {
     static constexpr size_t kBytes = 16;
-    using Value = __m128i;
-    static Value load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-    static void store(uint8_t* p, Value v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-    static Value blend(Value destination, Value source, Value keep) {
-        return _mm_or_si128(_mm_and_si128(destination, keep), _mm_andnot_si128(keep, source));
+    using Smaller = WordBlendUnit<uint64_t>;
+    __m128i v;
+    void blend(const uint8_t* destination, const uint8_t* source, const uint8_t* keep) {
+        const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination));
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+        v = _mm_or_si128(_mm_and_si128(d, k), _mm_andnot_si128(k, s));
     }
+    void store(uint8_t* p) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 };
 #else
-struct BlendUnit {
-    static constexpr size_t kBytes = 4;
-    using Value = uint32_t;
-    static Value load(const uint8_t* p) { return load32(p); }
-    static void store(uint8_t* p, Value v) { store32(p, v); }
-    static Value blend(Value destination, Value source, Value keep) { return (destination & keep) | (source & ~keep); }
-};
+using BlendUnit = WordBlendUnit<uint32_t>;
 #endif
 
-// Blends n >= BlendUnit::kBytes bytes unit by unit. The last unit ends at the end
-// and is computed from the destination as it was before the loop, so its
-// overlap with the unit before it gets the same bytes and no load waits on a
-// store it only partly overlaps.
-inline void blendBytes(uint8_t* destination, const uint8_t* source, const uint8_t* keep, size_t n) {
-    using U = BlendUnit;
+// Blends n > 2 U::kBytes bytes unit by unit. The last unit ends at the end and
+// is computed from the destination as it was before the loop, so its overlap
+// with the unit before it gets the same bytes (a blend done twice gives what it
+// gave once) and no load waits on a store it only partly overlaps.
+template <class U>
+inline void blendUnits(uint8_t* destination, const uint8_t* source, const uint8_t* keep, size_t n) {
     const size_t last = n - U::kBytes;
-    const U::Value tail = U::blend(U::load(destination + last), U::load(source + last), U::load(keep + last));
+    U tail, unit;
+    tail.blend(destination + last, source + last, keep + last);
     for (size_t i = 0; i < last; i += U::kBytes) {
-        U::store(destination + i, U::blend(U::load(destination + i), U::load(source + i), U::load(keep + i)));
+        unit.blend(destination + i, source + i, keep + i);
+        unit.store(destination + i);
     }
-    U::store(destination + last, tail);
+    tail.store(destination + last);
+}
+
+// Blends U::kBytes < n <= 2 U::kBytes bytes as two units, the second ending at
+// the end; both are read before either is written.
+template <class U>
+inline void blendTwoUnits(uint8_t* destination, const uint8_t* source, const uint8_t* keep, size_t n) {
+    const size_t last = n - U::kBytes;
+    U head, tail;
+    head.blend(destination, source, keep);
+    tail.blend(destination + last, source + last, keep + last);
+    head.store(destination);
+    tail.store(destination + last);
+}
+
+// Blends exactly U::kBytes bytes.
+template <class U>
+inline void blendOneUnit(uint8_t* destination, const uint8_t* source, const uint8_t* keep, size_t) {
+    U unit;
+    unit.blend(destination, source, keep);
+    unit.store(destination);
+}
+
+// Rows of bytes blended by keep bytes of their own: `rows` rows of `bytes`
+// bytes each, every image's rows its stride apart.
+struct BlendRect {
+    uint8_t* destination;
+    const uint8_t* source;
+    const uint8_t* keep;
+    intptr_t destinationStride, sourceStride, keepStride;
+    size_t bytes;
+    int32_t rows;
+};
+
+using RowBlend = void (*)(uint8_t* destination, const uint8_t* source, const uint8_t* keep, size_t n);
+
+// Every row of the rectangle by Row. The rectangle is copied first: the byte
+// stores could otherwise alias it and force reloads after every row.
+template <RowBlend Row>
+inline void blendEveryRow(const BlendRect& rect) {
+    BlendRect r = rect;
+    for (int32_t y = 0; y < r.rows; ++y) {
+        Row(r.destination, r.source, r.keep, r.bytes);
+        r.destination += r.destinationStride;
+        r.source += r.sourceStride;
+        r.keep += r.keepStride;
+    }
+}
+
+// The rectangle blended with units of U, the way for its width chosen once:
+// rows of more than two units unit by unit, of one or two units (overlapping)
+// as one or two, narrower rows with the smaller units. Every load and store
+// lies inside the rectangle's rows.
+template <class U>
+inline void blendRectWith(const BlendRect& r) {
+    if (r.bytes > 2 * U::kBytes) return blendEveryRow<blendUnits<U>>(r);
+    if (r.bytes > U::kBytes) return blendEveryRow<blendTwoUnits<U>>(r);
+    if (r.bytes == U::kBytes) return blendEveryRow<blendOneUnit<U>>(r);
+    if constexpr (U::kBytes > 1) blendRectWith<typename U::Smaller>(r);
+}
+
+#if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS)
+// The rectangle blended sixteen bytes a step with SSE2, or thirty-two with AVX.
+void blendRectSse2(const BlendRect& r);
+void blendRectAvx(const BlendRect& r);
+#endif
+
+// The rectangle blended with the kernel's units: the vector ones out of line,
+// the portable one (BlendUnit) inline.
+template <RowKernel Kernel>
+inline void blendRect(const BlendRect& r) {
+#if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS)
+    if constexpr (Kernel == RowKernel::avx) return blendRectAvx(r);
+    if constexpr (Kernel == RowKernel::sse2 || Kernel == RowKernel::ssse3) return blendRectSse2(r);
+#endif
+    blendRectWith<BlendUnit>(r);
 }
 
 // Little-endian byte order is what the word-wise packing assumes.
@@ -245,7 +346,7 @@ inline void pack32To24(const uint8_t* source, uint8_t* destination, int32_t coun
 
 // Blends `count` >= 8 packed 32-bit pixels into 24-bit ones by their 32-bit keep
 // bytes, eight a step; the last eight are computed first from the destination
-// as it was, as blendBytes does.
+// as it was, as blendUnits does.
 template <class Eights>
 inline void blend32To24(const uint8_t* source, const uint8_t* keep, uint8_t* destination, int32_t count) {
     typename Eights::Packed keepBits;
@@ -276,13 +377,13 @@ struct PixelRun {
     }
 };
 
-// Within one format the bytes move unchanged; a blended span takes the source's
-// bytes where keep is 0.
+// Within one format the bytes move unchanged; a blended span of any length
+// takes the source's bytes where keep is 0, with the kernel's units.
 template <int Depth, RowKernel Kernel>
 struct PixelRun<Depth, Depth, Kernel> {
     static constexpr bool kBlends = true;
     // The fewest pixels a blended span may have.
-    static constexpr int32_t kBlendMinimum = static_cast<int32_t>((BlendUnit::kBytes + Depth / 8 - 1) / (Depth / 8));
+    static constexpr int32_t kBlendMinimum = 1;
     static void copy(const uint8_t* source, uint8_t* destination, int32_t count) {
         const size_t n = static_cast<size_t>(count) * (Depth / 8);
 #if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS)
@@ -294,7 +395,8 @@ struct PixelRun<Depth, Depth, Kernel> {
         std::memcpy(destination, source, n);
     }
     static void blend(const uint8_t* source, const uint8_t* keep, uint8_t* destination, int32_t count) {
-        blendBytes(destination, source, keep, static_cast<size_t>(count) * (Depth / 8));
+        const size_t n = static_cast<size_t>(count) * (Depth / 8);
+        blendRect<Kernel>(BlendRect{destination, source, keep, 0, 0, 0, n, 1});
     }
 };
 

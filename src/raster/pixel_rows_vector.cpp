@@ -8,7 +8,9 @@
 // ends at its end, rewriting bytes of the step before with the same values. The
 // SSE2 byte copy of same-format runs works the same way, sixteen bytes a step;
 // its row loop fetches the source lines of the rows ahead (PREFETCHT0) while it
-// copies.
+// copies. The blends of same-format rows by their keep bytes go sixteen bytes a
+// step with SSE2, thirty-two with AVX, and shorter ends by words, every load
+// and store inside the row.
 #include "raster/pixel_rows.h"
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #if defined(PIXEL_ROWS_HAVE_VECTOR_KERNELS)
 
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 #include <xmmintrin.h>
 
@@ -94,6 +97,45 @@ __attribute__((target("ssse3"), flatten)) void pack32To24Ssse3(const uint8_t* so
 __attribute__((target("ssse3"), flatten)) void blend32To24Ssse3(const uint8_t* source, const uint8_t* keep,
                                                                 uint8_t* destination, int32_t count) {
     blend32To24<Ssse3Eights>(source, keep, destination, count);
+}
+
+namespace {
+
+// Sixteen bytes blended in an SSE2 register.
+struct Sse2BlendUnit {
+    static constexpr size_t kBytes = 16;
+    using Smaller = WordBlendUnit<uint64_t>;
+    __m128i v;
+    __attribute__((target("sse2"))) void blend(const uint8_t* destination, const uint8_t* source, const uint8_t* keep) {
+        const __m128i k = load16(keep);
+        v = _mm_or_si128(_mm_and_si128(load16(destination), k), _mm_andnot_si128(k, load16(source)));
+    }
+    __attribute__((target("sse2"))) void store(uint8_t* p) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+};
+
+// Thirty-two bytes blended in an AVX register, by the bitwise operations AVX
+// has at that width (those of its single-precision lanes, which change no bit).
+struct AvxBlendUnit {
+    static constexpr size_t kBytes = 32;
+    using Smaller = Sse2BlendUnit;
+    __m256 v;
+    __attribute__((target("avx"))) void blend(const uint8_t* destination, const uint8_t* source, const uint8_t* keep) {
+        const __m256 k = _mm256_loadu_ps(reinterpret_cast<const float*>(keep));
+        const __m256 d = _mm256_loadu_ps(reinterpret_cast<const float*>(destination));
+        const __m256 s = _mm256_loadu_ps(reinterpret_cast<const float*>(source));
+        v = _mm256_or_ps(_mm256_and_ps(d, k), _mm256_andnot_ps(k, s));
+    }
+    __attribute__((target("avx"))) void store(uint8_t* p) const { _mm256_storeu_ps(reinterpret_cast<float*>(p), v); }
+};
+
+}  // namespace
+
+__attribute__((target("sse2"), flatten)) void blendRectSse2(const BlendRect& r) {
+    blendRectWith<Sse2BlendUnit>(r);
+}
+
+__attribute__((target("avx"), flatten)) void blendRectAvx(const BlendRect& r) {
+    blendRectWith<AvxBlendUnit>(r);
 }
 
 // The last sixteen bytes end at the end; they are loaded first, so the overlap

@@ -338,6 +338,97 @@ TEST_F(MaskedCopyTest, RandomCopiesMatchThePlainTwin) {
     setRowKernel(chosen);
 }
 
+// The kinds of masked source the parts below are cut from.
+enum class PartSource { shortRuns, longRuns, smallerMask, smallerMaskWithoutKeepBytes };
+
+// A seeded 70 x 9 source of the kind at depth `from`. The smaller masks, 45 x 6
+// and set by hand, leave the columns right of them and the rows below them
+// opaque.
+std::unique_ptr<OffscreenImage> partSource(RasterServices& services, PartSource kind, int32_t from) {
+    std::mt19937 random(static_cast<uint32_t>(from) * 10 + static_cast<uint32_t>(kind));
+    const std::function<int32_t(int32_t)> pick = [&](int32_t n) {
+        return static_cast<int32_t>(random() % static_cast<uint32_t>(n));
+    };
+    const bool handMade = kind == PartSource::smallerMask || kind == PartSource::smallerMaskWithoutKeepBytes;
+    auto source = randomSource(services, from, 70, 9, from, !handMade, kind == PartSource::longRuns, pick);
+    if (handMade) {
+        auto* mask = new ImageMask(45, 6);
+        std::vector<uint8_t> transparent(45);
+        for (int32_t y = 0; y < 6; ++y) {
+            for (int32_t x = 0; x < 45; ++x) transparent[static_cast<size_t>(x)] = (x * 7 + y * 3) % 5 < 2 ? 1 : 0;
+            mask->setRow(y, transparent.data());
+        }
+        mask->finish(kind == PartSource::smallerMask ? from / 8 : 0);
+        source->mask = mask;
+        source->hasMask = true;
+    }
+    return source;
+}
+
+// Parts of images, as a sprite clipped to damage rectangles is copied, against
+// the plain twin: left edges on and beside the edges of the first-run index's
+// blocks, widths from one column to all but one, the source's last column,
+// columns and rows past a smaller mask, and destinations clipping each side;
+// for every pair of depths, 32-bit pixels with a fourth byte that is not 0 on
+// both sides.
+void partsMatchThePlainTwin(RasterServices& services) {
+    struct Part {
+        int32_t sx, sy, width, height, dx, dy;
+    };
+    const Part parts[] = {
+        {0, 0, 1, 9, 3, 2},      // the first column
+        {1, 2, 7, 5, 0, 0},      //
+        {5, 0, 11, 9, 10, 1},    // ending at a block's edge
+        {15, 1, 2, 8, 4, 4},     // across a block's edge
+        {16, 0, 16, 9, 2, 0},    // one block
+        {17, 3, 30, 4, 6, 2},    // across the smaller mask's right edge
+        {31, 0, 33, 9, 0, 0},    //
+        {69, 0, 1, 9, 5, 5},     // the last column
+        {40, 2, 30, 7, 1, 3},    // to the source's right edge
+        {50, 3, 40, 9, 2, 2},    // past the source's right edge and bottom
+        {1, 0, 69, 9, 0, 0},     // all but the first column
+        {0, 1, 69, 8, 1, 0},     // all but the last
+        {10, 2, 30, 5, -7, 3},   // off the destination's left
+        {10, 2, 30, 5, 60, -2},  // off its right and top
+        {20, 0, 8, 9, 30, 8},    // off its bottom
+        {44, 5, 3, 4, 0, 0},     // the smaller mask's corner
+        {0, 6, 70, 3, 0, 0},     // rows below the smaller mask, every column
+    };
+    const int32_t depths[] = {8, 16, 24, 32};
+    for (const PartSource kind : {PartSource::shortRuns, PartSource::longRuns, PartSource::smallerMask,
+                                  PartSource::smallerMaskWithoutKeepBytes}) {
+        for (const int32_t from : depths) {
+            auto source = partSource(services, kind, from);
+            for (const int32_t to : depths) {
+                for (const Part& p : parts) {
+                    PixelPattern background(static_cast<uint32_t>(p.sx * 100 + to), to, 0);
+                    auto fast = filledImage(80, 14, to, [&](int32_t x, int32_t y) {
+                        return background.next() | (to == 32 ? static_cast<uint32_t>(1 + (x + y) % 255) << 24 : 0);
+                    });
+                    auto plain = filledImage(80, 14, to, [&](int32_t x, int32_t y) { return storedAt(*fast, x, y); });
+                    services.maskedCopy(source.get(), p.sx, p.sy, p.width, p.height, fast.get(), p.dx, p.dy);
+                    reference::plainMaskedCopy(source.get(), p.sx, p.sy, p.width, p.height, plain.get(), p.dx, p.dy);
+                    ASSERT_EQ(firstDifference(*fast, *plain), "")
+                        << "source kind " << static_cast<int>(kind) << ", " << from << " into " << to << ", from "
+                        << p.sx << ", " << p.sy << " " << p.width << "x" << p.height << " to " << p.dx << ", " << p.dy;
+                }
+            }
+        }
+    }
+}
+
+// The same parts with each kernel this build and processor can run.
+TEST_F(MaskedCopyTest, PartsOfImagesMatchThePlainTwin) {
+    const RowKernel chosen = rowKernel();
+    for (const RowKernel kernel : {RowKernel::portable, RowKernel::sse2, RowKernel::ssse3, RowKernel::avx}) {
+        if (!setRowKernel(kernel)) continue;
+        SCOPED_TRACE(::testing::Message() << "kernel " << static_cast<int>(kernel));
+        partsMatchThePlainTwin(services);
+        if (HasFatalFailure()) break;
+    }
+    setRowKernel(chosen);
+}
+
 // A mask smaller than its image (as a hand-made one may be): the pixels outside
 // it count as opaque, as the collision test reads them, for copies of the whole
 // image, of parts and clipped ones; a mask without keep bytes copies run by run.
