@@ -326,16 +326,23 @@ void randomCopiesMatchThePlainTwin(RasterServices& services) {
     }
 }
 
-// The same copies with each kernel this build and processor can run.
-TEST_F(MaskedCopyTest, RandomCopiesMatchThePlainTwin) {
+// Runs check() with each kernel this build and processor can run, stopping at
+// the first fatal failure; the chosen kernel is restored after.
+template <class Check>
+void withEachKernel(Check&& check) {
     const RowKernel chosen = rowKernel();
     for (const RowKernel kernel : {RowKernel::portable, RowKernel::sse2, RowKernel::ssse3, RowKernel::avx}) {
         if (!setRowKernel(kernel)) continue;
         SCOPED_TRACE(::testing::Message() << "kernel " << static_cast<int>(kernel));
-        randomCopiesMatchThePlainTwin(services);
-        if (HasFatalFailure()) break;
+        check();
+        if (::testing::Test::HasFatalFailure()) break;
     }
     setRowKernel(chosen);
+}
+
+// The same copies with each kernel this build and processor can run.
+TEST_F(MaskedCopyTest, RandomCopiesMatchThePlainTwin) {
+    withEachKernel([&] { randomCopiesMatchThePlainTwin(services); });
 }
 
 // The kinds of masked source the parts below are cut from.
@@ -419,14 +426,7 @@ void partsMatchThePlainTwin(RasterServices& services) {
 
 // The same parts with each kernel this build and processor can run.
 TEST_F(MaskedCopyTest, PartsOfImagesMatchThePlainTwin) {
-    const RowKernel chosen = rowKernel();
-    for (const RowKernel kernel : {RowKernel::portable, RowKernel::sse2, RowKernel::ssse3, RowKernel::avx}) {
-        if (!setRowKernel(kernel)) continue;
-        SCOPED_TRACE(::testing::Message() << "kernel " << static_cast<int>(kernel));
-        partsMatchThePlainTwin(services);
-        if (HasFatalFailure()) break;
-    }
-    setRowKernel(chosen);
+    withEachKernel([&] { partsMatchThePlainTwin(services); });
 }
 
 // A mask smaller than its image (as a hand-made one may be): the pixels outside
