@@ -225,8 +225,9 @@ bool SceneScratch::reserveTouched(size_t n) noexcept {
     touched.clear();
     try {
         touched.reserve(n);
-        touchedWords = (n + 63) / 64;
-        if (isTouched.size() < touchedWords) isTouched.resize(touchedWords, 0);
+        const size_t words = (n + 63) / 64;
+        if (isTouched.size() < words) isTouched.resize(words, 0);
+        touchedWords = words;
     } catch (...) {
         return false;
     }
