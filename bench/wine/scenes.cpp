@@ -38,6 +38,7 @@ const SceneSpec kScenes[] = {
     {"moving_100", "100 sprites, all moving, Depth 32", 100, 100, 32, 0, nullptr},
     {"moving_1000", "1000 sprites, all moving, Depth 32", 1000, 1000, 32, 0, nullptr},
     {"moving_10_of_1000", "1000 sprites, 10 moving, Depth 32", 1000, 10, 32, 0, nullptr},
+    {"moving_1_of_100", "100 sprites, 1 moving, Depth 32", 100, 1, 32, 0, nullptr},
     {"scroll_2", "Scroll(2, 0) each frame, 200 still sprites, Depth 32", 200, 0, 32, 2, nullptr},
     {"depth16_moving_1000", "1000 sprites, all moving, Depth 16", 1000, 1000, 16, 0, nullptr},
     {"collisions_sparse", "collisions sparse: moving_100 with a Collision handler, in groups", 100, 100, 32, 0,

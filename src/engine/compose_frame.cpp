@@ -152,9 +152,7 @@ namespace {
 
 // Copies the set cells of the ScreenBuffer to the window, or all of it at once
 // when every cell is set; only what lies in both the control and the ScreenBuffer.
-// The copies are one batch, through one memory context (ended before the
-// diagnostics draw over them). Clears the cells. While diagnosing, reports each
-// cell copied, and the copies.
+// Clears the cells. While diagnosing, reports each cell copied, and the copies.
 void present(SurfaceData* surface) {
     OffscreenImage* screen = surface->ScreenBuffer;
     const WindowTarget target = WindowTarget::capture(surface->Control);
@@ -167,9 +165,9 @@ void present(SurfaceData* surface) {
     const size_t count = static_cast<size_t>(columns) * static_cast<size_t>(surface->GridRows);
     const bool whole = cells == nullptr || count == 0 || std::memchr(cells, 0, count) == nullptr;
     uint32_t copies = 0;
-    WindowCopyBatch batch(screen, &target);
+    RasterServices* raster = surface->Raster;
     if (whole && width > 0 && height > 0) {
-        batch.copy(0, 0, width, height, 0, 0);
+        raster->copyToWindow(screen, 0, 0, width, height, &target, 0, 0);
         copies = 1;
     }
     const bool diagnosed = diagnostics::active();
@@ -184,14 +182,13 @@ void present(SurfaceData* surface) {
             const int32_t h = std::min(kCellSize, height - y);
             if (w <= 0 || h <= 0) continue;
             if (!whole) {
-                batch.copy(x, y, w, h, x, y);
+                raster->copyToWindow(screen, x, y, w, h, &target, x, y);
                 ++copies;
             }
             if (diagnosed) [[unlikely]]
                 diagnostics::cellCopied(surface, x, y, w, h);
         }
     }
-    batch.end();
     if (diagnosed) [[unlikely]]
         diagnostics::presented(surface, target, copies);
 }

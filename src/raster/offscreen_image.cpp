@@ -130,7 +130,21 @@ OffscreenImage::OffscreenImage(int16_t width, int16_t height, int16_t depth) noe
 }
 
 // Deletes the store and the mask.
+HDC OffscreenImage::windowContext() const noexcept {
+    if (windowContext_ == nullptr) {
+        windowContext_ = CreateCompatibleDC(nullptr);
+        if (windowContext_ != nullptr && pixelStore != nullptr)
+            unboundBitmap_ = SelectObject(windowContext_, pixelStore);
+    }
+    return windowContext_;
+}
+
+// The store is let go by the kept context before it is deleted.
 OffscreenImage::~OffscreenImage() {
+    if (windowContext_ != nullptr) {
+        if (unboundBitmap_ != nullptr) SelectObject(windowContext_, unboundBitmap_);
+        DeleteDC(windowContext_);
+    }
     if (pixelStore != nullptr) DeleteObject(pixelStore);
     delete mask;
     delete moves;

@@ -72,6 +72,21 @@ public:
     // Tells this image from any other, one made later at the same address included:
     // what is remembered of an image's pixels is kept by it.
     const uint64_t serial = newImageSerial();
+
+    // The memory context that copies to and from the window bind the pixel store
+    // to (when there is one), made at the first call and kept until the image is
+    // destroyed, so that a frame's presentation makes and deletes none. Null when
+    // it cannot be made; a later call tries again. A store is bound to one
+    // context at a time: the images copied to or from the window (the
+    // ScreenBuffer, the diagnostics' own) never lend tiles, and an image is
+    // drawn from its picture before anything can copy it.
+    HDC windowContext() const noexcept;
+    // True when the store is bound to the window context (made, with a store).
+    bool boundToWindowContext() const noexcept { return unboundBitmap_ != nullptr; }
+
+private:
+    mutable HDC windowContext_ = nullptr;
+    mutable HGDIOBJ unboundBitmap_ = nullptr;  // the context's bitmap before the store
 };
 
 // Makes a top-down BI_RGB DIB section (8-bit ones with the 6x6x6 colour cube);

@@ -18,49 +18,27 @@ OffscreenImage* RasterServices::blankImage(int16_t width, int16_t height, int16_
     return new (std::nothrow) OffscreenImage(width, height, depth);
 }
 
-// Each copy asks the host for the window's context afresh.
+// Through the image's kept context ("srcDC is nil" written when it cannot be
+// made); each copy asks the host for the window's context afresh.
 void RasterServices::copyToWindow(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
                                   const WindowTarget* target, int32_t dx, int32_t dy) noexcept {
-    WindowCopyBatch(source, target).copy(sx, sy, width, height, dx, dy);
-}
-
-WindowCopyBatch::~WindowCopyBatch() {
-    end();
-}
-
-// Nothing to release when no copy was made or the context could not be.
-void WindowCopyBatch::end() noexcept {
-    if (memory_ != nullptr) {
-        if (previous_ != nullptr) SelectObject(memory_, previous_);
-        DeleteDC(memory_);
+    if (source == nullptr || target == nullptr) return;
+    HDC memory = source->windowContext();
+    if (memory == nullptr) {
+        OutputDebugStringA("srcDC is nil");
+        return;
     }
-    memory_ = nullptr;
-    previous_ = nullptr;
+    target->context = target->graphics != nullptr ? host::TARNGraphicsDC(target->graphics) : nullptr;
+    if (target->context != nullptr && source->boundToWindowContext())
+        BitBlt(target->context, target->left + dx, target->top + dy, width, height, memory, sx, sy, SRCCOPY);
 }
 
-// A copy without the memory context tries to make it, as every copy of its own
-// would; the window's context is asked for at every copy.
-void WindowCopyBatch::copy(int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dx, int32_t dy) noexcept {
-    if (source_ == nullptr || target_ == nullptr) return;
-    if (memory_ == nullptr) {
-        memory_ = CreateCompatibleDC(nullptr);
-        if (memory_ == nullptr) {
-            OutputDebugStringA("srcDC is nil");
-            return;
-        }
-        if (source_->pixelStore != nullptr) previous_ = SelectObject(memory_, source_->pixelStore);
-    }
-    target_->context = target_->graphics != nullptr ? host::TARNGraphicsDC(target_->graphics) : nullptr;
-    if (target_->context != nullptr && previous_ != nullptr)
-        BitBlt(target_->context, target_->left + dx, target_->top + dy, width, height, memory_, sx, sy, SRCCOPY);
-}
-
-// Through a memory context of its own and the target's window context, asking
-// the host for one only when the target has none.
+// Through the image's kept context and the target's window context, asking the
+// host for one only when the target has none.
 void RasterServices::copyToWindowAgain(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width,
                                        int32_t height, const WindowTarget* target, int32_t dx, int32_t dy) noexcept {
     if (source == nullptr || target == nullptr) return;
-    HDC memory = CreateCompatibleDC(nullptr);
+    HDC memory = source->windowContext();
     if (memory == nullptr) {
         OutputDebugStringA("srcDC is nil");
         return;
@@ -68,12 +46,8 @@ void RasterServices::copyToWindowAgain(const OffscreenImage* source, int32_t sx,
     if (target->context == nullptr)
         target->context = target->graphics != nullptr ? host::TARNGraphicsDC(target->graphics) : nullptr;
     HDC window = target->context;
-    if (window != nullptr && source->pixelStore != nullptr) {
-        HGDIOBJ previous = SelectObject(memory, source->pixelStore);
+    if (window != nullptr && source->boundToWindowContext())
         BitBlt(window, target->left + dx, target->top + dy, width, height, memory, sx, sy, SRCCOPY);
-        SelectObject(memory, previous);
-    }
-    DeleteDC(memory);
 }
 
 // Copies the window's rectangle into the image's store, converted to its format,
@@ -81,20 +55,17 @@ void RasterServices::copyToWindowAgain(const OffscreenImage* source, int32_t sx,
 void RasterServices::copyFromWindow(const WindowTarget* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
                                     OffscreenImage* destination, int32_t dx, int32_t dy) noexcept {
     if (source == nullptr || destination == nullptr || destination->pixelStore == nullptr) return;
-    HDC memory = CreateCompatibleDC(nullptr);
+    HDC memory = destination->windowContext();
     if (memory == nullptr) {
         OutputDebugStringA("destDC is nil");
         return;
     }
     if (source->context == nullptr)
         source->context = source->graphics != nullptr ? host::TARNGraphicsDC(source->graphics) : nullptr;
-    if (source->context != nullptr) {
-        HGDIOBJ previous = SelectObject(memory, destination->pixelStore);
+    if (source->context != nullptr && destination->boundToWindowContext()) {
         BitBlt(memory, dx, dy, width, height, source->context, source->left + sx, source->top + sy, SRCCOPY);
-        SelectObject(memory, previous);
         GdiFlush();
     }
-    DeleteDC(memory);
 }
 
 namespace {

@@ -23,8 +23,8 @@ public:
     // the source's pixel (startX mod W, startY mod H) landing on (dx, dy).
     void tiledCopy(const OffscreenImage* source, int32_t startX, int32_t startY, int32_t width, int32_t height,
                    OffscreenImage* destination, int32_t dx, int32_t dy) noexcept;
-    // Copies a rectangle of the image to (dx, dy) of the control on its window:
-    // a WindowCopyBatch of one copy.
+    // Copies a rectangle of the image to (dx, dy) of the control on its window,
+    // through the image's kept memory context (OffscreenImage::windowContext).
     void copyToWindow(const OffscreenImage* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
                       const WindowTarget* target, int32_t dx, int32_t dy) noexcept;
     // The same through the window's context of the target's latest copy, asking
@@ -37,32 +37,4 @@ public:
     // through the target's latest context as copyToWindowAgain does.
     void copyFromWindow(const WindowTarget* source, int32_t sx, int32_t sy, int32_t width, int32_t height,
                         OffscreenImage* destination, int32_t dx, int32_t dy) noexcept;
-};
-
-// A presentation's copies to the window, each as copyToWindow makes it (the host
-// asked for the window's context, "srcDC is nil" written when the memory
-// context cannot be made) but through one memory context bound to the image,
-// made at the first copy and kept until the batch ends (end(), or the
-// destructor) instead of one made and deleted per copy. While a batch lives its
-// image is bound to its context, so the image is not to be bound to another one
-// (by copyToWindowAgain or copyFromWindow) before it ends.
-class WindowCopyBatch {
-public:
-    WindowCopyBatch(const OffscreenImage* source, const WindowTarget* target) noexcept
-        : source_(source), target_(target) {}
-    ~WindowCopyBatch();
-    WindowCopyBatch(const WindowCopyBatch&) = delete;
-    WindowCopyBatch& operator=(const WindowCopyBatch&) = delete;
-
-    // Copies the rectangle at (sx, sy) of the image to (dx, dy) of the control.
-    void copy(int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dx, int32_t dy) noexcept;
-    // Ends the batch before its destruction: releases the memory context; a copy
-    // after it makes a new one.
-    void end() noexcept;
-
-private:
-    const OffscreenImage* source_;
-    const WindowTarget* target_;
-    HDC memory_ = nullptr;        // owned; bound to the image's store
-    HGDIOBJ previous_ = nullptr;  // the memory context's bitmap before the image's
 };

@@ -387,16 +387,14 @@ TEST_F(FailedResults, NoContextForAPictureWritesDestDC) {
 
 TEST_F(FailedResults, NoContextForTheWindowCopyWritesSrcDC) {
     HostObject s = makeSurface(64, 64);
-    HostObject sprite = own(host.call<HostObject>(s, "NewSprite", makePicture(4, 4, kRed), 0, 0));
-    host.call(s, "Update");
-    host.setInteger(sprite, "X", 30);
+    own(host.call<HostObject>(s, "NewSprite", makePicture(4, 4, kRed), 0, 0));
     Win32SubClearDebugText();
     Win32SubFailNextDCs(1);
     host.call(s, "Update");
     EXPECT_STREQ(Win32SubDebugText(), "srcDC is nil");
-    EXPECT_EQ(windowOf(s)->pixel(1, 1), kRed) << "nothing copied";
+    EXPECT_NE(windowOf(s)->pixel(1, 1), kRed) << "nothing copied";
     host.redrawControl(s);
-    EXPECT_EQ(windowOf(s)->pixel(31, 1), kRed);
+    EXPECT_EQ(windowOf(s)->pixel(1, 1), kRed);
 }
 
 // The host's Graphics for the tile picture takes the first context, the tile's

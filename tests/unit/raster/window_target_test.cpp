@@ -81,52 +81,48 @@ TEST_F(WindowTargetTest, CopiesAgainThroughTheLatestCopysContext) {
 }
 
 #ifndef _WIN32
-// A batch's copies share one memory context, made by the first copy that can
-// make one: a failed one writes "srcDC is nil" and draws nothing, the next copy
-// makes it, and a copy through it makes none (so a failure planted then is not
-// met). The host is asked for the window's context at every copy that has a
-// memory context, as copyToWindow asks; the batch's end leaves no GDI object.
-TEST_F(WindowTargetTest, ABatchCopiesThroughOneMemoryContext) {
-    auto image = filledImage(40, 40, 24, [](int32_t x, int32_t) { return x < 20 ? 0x0000FFu : 0x00FF00u; });
-    const WindowTarget target = WindowTarget::capture(host().control);
+// An image's copies to the window share one memory context, made by the first
+// copy that can make one: a failed one writes "srcDC is nil" and draws nothing,
+// the next copy makes it, and a copy through it makes none (so a failure
+// planted then is not met). The host is asked for the window's context at every
+// copy that has a memory context. The image's destruction leaves no GDI object.
+TEST_F(WindowTargetTest, AnImagesCopiesShareOneKeptMemoryContext) {
     const int objects = Win32SubLiveObjects();
-    host().calls.clear();
-    Win32SubClearDebugText();
     {
-        WindowCopyBatch batch(image.get(), &target);
+        auto image = filledImage(40, 40, 24, [](int32_t x, int32_t) { return x < 20 ? 0x0000FFu : 0x00FF00u; });
+        const WindowTarget target = WindowTarget::capture(host().control);
+        host().calls.clear();
+        Win32SubClearDebugText();
         Win32SubFailNextDCs(1);
-        batch.copy(0, 0, 10, 10, 0, 0);
-        batch.copy(20, 0, 10, 10, 30, 0);
+        services.copyToWindow(image.get(), 0, 0, 10, 10, &target, 0, 0);
+        services.copyToWindow(image.get(), 20, 0, 10, 10, &target, 30, 0);
         Win32SubFailNextDCs(1);
-        batch.copy(0, 0, 10, 10, 60, 0);
+        services.copyToWindow(image.get(), 0, 0, 10, 10, &target, 60, 0);
+        services.copyToWindowAgain(image.get(), 20, 0, 10, 10, &target, 90, 0);
         Win32SubFailNextDCs(0);
         EXPECT_EQ(host().calls["TARNGraphicsDC"], 2);
+        EXPECT_STREQ(Win32SubDebugText(), "srcDC is nil");
+        GdiFlush();
+        EXPECT_EQ(stored(host().window->row(25), 15, 4) & 0xFFFFFF, 0u) << "the failed copy";
+        EXPECT_EQ(stored(host().window->row(25), 45, 4) & 0xFFFFFF, reference::plainColourAt(*image, 25, 5));
+        EXPECT_EQ(stored(host().window->row(25), 75, 4) & 0xFFFFFF, reference::plainColourAt(*image, 5, 5));
+        EXPECT_EQ(stored(host().window->row(25), 105, 4) & 0xFFFFFF, reference::plainColourAt(*image, 25, 5));
     }
-    EXPECT_STREQ(Win32SubDebugText(), "srcDC is nil");
     EXPECT_EQ(Win32SubLiveObjects(), objects);
-    GdiFlush();
-    EXPECT_EQ(stored(host().window->row(25), 15, 4) & 0xFFFFFF, 0u) << "the failed copy";
-    EXPECT_EQ(stored(host().window->row(25), 45, 4) & 0xFFFFFF, reference::plainColourAt(*image, 25, 5));
-    EXPECT_EQ(stored(host().window->row(25), 75, 4) & 0xFFFFFF, reference::plainColourAt(*image, 5, 5));
 }
 #endif
 
-// A batch that has ended binds the image no longer: the copies added to the
-// presentation, each through a context of its own, draw it.
-TEST_F(WindowTargetTest, AnEndedBatchLeavesTheImageFree) {
+// An image copied to the window and then back from it goes both ways through
+// its one kept context, which holds its store: neither copy is refused.
+TEST_F(WindowTargetTest, AnImageCopiedToTheWindowIsCopiedBackIntoIt) {
     auto image = filledImage(40, 40, 24, [](int32_t x, int32_t) { return x < 20 ? 0x0000FFu : 0x00FF00u; });
     const WindowTarget target = WindowTarget::capture(host().control);
-    WindowCopyBatch batch(image.get(), &target);
-    batch.copy(0, 0, 10, 10, 0, 0);
-    batch.end();
-    services.copyToWindowAgain(image.get(), 20, 0, 10, 10, &target, 30, 0);
-    batch.copy(20, 0, 10, 10, 60, 0);
-    batch.end();
+    services.copyToWindow(image.get(), 0, 0, 40, 40, &target, 0, 0);
+    services.copyFromWindow(&target, 0, 0, 20, 40, image.get(), 20, 0);
+    services.copyToWindowAgain(image.get(), 20, 0, 20, 40, &target, 50, 0);
     GdiFlush();
-    for (int32_t x : {0, 30, 60})
-        EXPECT_EQ(stored(host().window->row(25), x + 15, 4) & 0xFFFFFF,
-                  reference::plainColourAt(*image, x == 0 ? 5 : 25, 5))
-            << x;
+    EXPECT_EQ(reference::plainColourAt(*image, 25, 5), reference::plainColourAt(*image, 5, 5)) << "copied back";
+    EXPECT_EQ(stored(host().window->row(25), 65, 4) & 0xFFFFFF, reference::plainColourAt(*image, 5, 5));
 }
 
 // No window context, no target, no image or an image without a store: nothing
