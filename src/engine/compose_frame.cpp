@@ -150,43 +150,58 @@ void eraseMarked(SurfaceData* surface, const MarkedSprites& marked) {
 
 namespace {
 
-// Copies the set cells of the ScreenBuffer to the window, or all of it at once
-// when every cell is set; only what lies in both the control and the ScreenBuffer.
-// Clears the cells. While diagnosing, reports each cell copied, and the copies.
+// Copies the set cells of the ScreenBuffer to the window, only what lies in both
+// the control and the ScreenBuffer, and clears them. Each copy takes a rectangle
+// of set cells: a run of neighbours in a row, as far down as the rows below have
+// all of them set (every cell when all are set, and the whole ScreenBuffer before
+// the first rebuild). The window receives the same pixels as from one copy per
+// cell, in fewer copies, each of which costs a call to the system. While
+// diagnosing, reports each cell copied, and the copies.
 void present(SurfaceData* surface) {
     OffscreenImage* screen = surface->ScreenBuffer;
     const WindowTarget target = WindowTarget::capture(surface->Control);
     const int32_t width = std::min(target.width, screen->width);
     const int32_t height = std::min(target.height, screen->height);
+    RasterServices* raster = surface->Raster;
+    const bool diagnosed = diagnostics::active();
+    uint32_t copies = 0;
+    const auto copy = [&](int64_t left, int64_t top, int64_t right, int64_t bottom) {
+        right = std::min<int64_t>(right, width);
+        bottom = std::min<int64_t>(bottom, height);
+        if (left >= right || top >= bottom) return;
+        const auto x = static_cast<int32_t>(left), y = static_cast<int32_t>(top);
+        raster->copyToWindow(screen, x, y, static_cast<int32_t>(right - left), static_cast<int32_t>(bottom - top),
+                             &target, x, y);
+        ++copies;
+    };
 
     uint8_t* cells = surface->GridCells;
     const int32_t columns = surface->GridColumns;
     const int32_t rows = cells != nullptr ? surface->GridRows : 0;
-    const size_t count = static_cast<size_t>(columns) * static_cast<size_t>(surface->GridRows);
-    const bool whole = cells == nullptr || count == 0 || std::memchr(cells, 0, count) == nullptr;
-    uint32_t copies = 0;
-    RasterServices* raster = surface->Raster;
-    if (whole && width > 0 && height > 0) {
-        raster->copyToWindow(screen, 0, 0, width, height, &target, 0, 0);
-        copies = 1;
-    }
-    const bool diagnosed = diagnostics::active();
+    if (cells == nullptr || int64_t{columns} * surface->GridRows == 0) copy(0, 0, width, height);
+    const auto cellAt = [&](int32_t i, int32_t j) -> uint8_t& { return cells[static_cast<size_t>(j) * columns + i]; };
     for (int32_t j = 0; j < rows; ++j) {
         for (int32_t i = 0; i < columns; ++i) {
-            uint8_t& cell = cells[static_cast<size_t>(j) * columns + i];
-            if (!cell) continue;
-            cell = 0;
-            const int32_t x = i * kCellSize;
-            const int32_t y = j * kCellSize;
-            const int32_t w = std::min(kCellSize, width - x);
-            const int32_t h = std::min(kCellSize, height - y);
-            if (w <= 0 || h <= 0) continue;
-            if (!whole) {
-                raster->copyToWindow(screen, x, y, w, h, &target, x, y);
-                ++copies;
+            if (!cellAt(i, j)) continue;
+            int32_t right = i + 1;
+            while (right < columns && cellAt(right, j)) ++right;
+            int32_t bottom = j + 1;
+            while (bottom < rows && std::all_of(&cellAt(i, bottom), &cellAt(i, bottom) + (right - i),
+                                                [](uint8_t cell) { return cell != 0; }))
+                ++bottom;
+            copy(int64_t{i} * kCellSize, int64_t{j} * kCellSize, int64_t{right} * kCellSize,
+                 int64_t{bottom} * kCellSize);
+            for (int32_t y = j; y < bottom; ++y) {
+                std::fill(&cellAt(i, y), &cellAt(i, y) + (right - i), uint8_t{0});
+                if (!diagnosed) [[likely]]
+                    continue;
+                for (int32_t x = i; x < right; ++x) {
+                    const int32_t w = std::min(kCellSize, width - x * kCellSize);
+                    const int32_t h = std::min(kCellSize, height - y * kCellSize);
+                    if (w > 0 && h > 0) diagnostics::cellCopied(surface, x * kCellSize, y * kCellSize, w, h);
+                }
             }
-            if (diagnosed) [[unlikely]]
-                diagnostics::cellCopied(surface, x, y, w, h);
+            i = right - 1;
         }
     }
     if (diagnosed) [[unlikely]]

@@ -80,11 +80,33 @@ TEST_F(DiagnosticsTest, TheOverlaysDrawingIsNoWindowCopyToTheHostOrTheStatistics
         << Win32SubDebugText();
     EXPECT_EQ(std::stoull(m[1]), copies);
     // The whole control at the first frame (its six cells), then the one or two
-    // cells the sprite touches.
-    EXPECT_EQ(std::stoull(m[2]), copies + 5);
+    // cells of the top row that the sprite touches, side by side: one copy a
+    // frame, and more cells than copies.
+    EXPECT_EQ(copies, 60u);
+    EXPECT_GT(std::stoull(m[2]), copies + 5);
     host.call(sprite, "Close");
     setEnvironmentVariable("SPRITESURFACE_STATS", nullptr);
     setEnvironmentVariable("SPRITESURFACE_OVERLAY", nullptr);
+}
+
+// A sprite moving to the corner of four cells sets all four: they reach the
+// window in one copy, and the cell it left in another.
+TEST_F(DiagnosticsTest, FourCellsAroundACornerGoInOneCopy) {
+    host.reset();
+    ASSERT_TRUE(standin::loadPluginCountingPresents(host));
+    const HostObject control = makeSurface(384, 384);
+    host.setInteger(control, "Depth", 32);
+    host.setPicture(control, "Backdrop", makePicture(64, 64, 0x336699));
+    const HostObject sprite = own(host.call<HostObject>(control, "NewSprite", makePicture(20, 20, 0xC00000), 300, 300));
+    host.call(control, "Update");  // every cell
+    const uint64_t before = standin::presentCount();
+    host.setInteger(sprite, "X", 120);
+    host.setInteger(sprite, "Y", 120);  // over the corner of cells 0,0 to 1,1; erased from 2,2
+    host.call(control, "Update");
+    EXPECT_EQ(standin::presentCount() - before, 2u);
+    EXPECT_EQ(windowOf(control)->pixel(130, 130), 0xC00000u);
+    EXPECT_EQ(windowOf(control)->pixel(310, 310), 0x336699u);
+    host.call(sprite, "Close");
 }
 
 TEST_F(DiagnosticsTest, AnUnknownVariableOrValueGivesOneLineAndChangesNothing) {

@@ -134,6 +134,34 @@ TEST_F(ComposeTest, OneSetCellIsCopiedClippedToTheControl) {
     EXPECT_TRUE(setCells().empty());
 }
 
+// The set cells reach the window in rectangles of set cells: every pixel of a
+// set cell (the last column and row narrower) and nothing else, in patterns of
+// runs, blocks, steps and single cells.
+TEST_F(ComposeTest, SetCellsReachTheWindowAsOneCopyPerCellWould) {
+    const char* const patterns[][3] = {
+        {"##.#.", ".##..", "....#"}, {"#####", "#####", "#####"}, {"#...#", "#...#", "#####"},
+        {".#.#.", "#.#.#", ".#.#."}, {"..##.", "..##.", "....."}, {"###..", "####.", "#####"},
+    };
+    makeScene(600, 300);  // 5 x 3 cells, the last column 88 wide and the last row 44 high
+    for (const auto& pattern : patterns) {
+        frame();
+        const std::vector<uint32_t> before = windowPixels();
+        poisonScreen();
+        clearCells();
+        for (int32_t j = 0; j < 3; ++j)
+            for (int32_t i = 0; i < 5; ++i) surface->GridCells[j * 5 + i] = pattern[j][i] == '#' ? 1 : 0;
+        composeFrame(surface);
+        const standin::Window* window = windowOf(control);
+        for (int32_t y = 0; y < 300; ++y)
+            for (int32_t x = 0; x < 600; ++x) {
+                const bool set = pattern[y / kCellSize][x / kCellSize] == '#';
+                ASSERT_EQ(window->pixel(x, y), set ? kPoison : before[y * 600 + x])
+                    << pattern[0] << "/" << pattern[1] << "/" << pattern[2] << " at " << x << "," << y;
+            }
+        EXPECT_TRUE(setCells().empty());
+    }
+}
+
 TEST_F(ComposeTest, AControlSmallerThanItsScreenBufferGetsOnlyWhatLiesInBoth) {
     makeScene(200, 100);
     frame();
