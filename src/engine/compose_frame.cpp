@@ -5,7 +5,6 @@
 #include "engine/compose_frame.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/buffers.h"
 #include "engine/change_marking.h"

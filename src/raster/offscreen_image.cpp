@@ -129,7 +129,6 @@ OffscreenImage::OffscreenImage(int16_t width, int16_t height, int16_t depth) noe
     }
 }
 
-// Deletes the store and the mask.
 HDC OffscreenImage::windowContext() const noexcept {
     if (windowContext_ == nullptr) {
         windowContext_ = CreateCompatibleDC(nullptr);
@@ -139,7 +138,7 @@ HDC OffscreenImage::windowContext() const noexcept {
     return windowContext_;
 }
 
-// The store is let go by the kept context before it is deleted.
+// Deletes the store and the mask; the kept context lets go of the store first.
 OffscreenImage::~OffscreenImage() {
     if (windowContext_ != nullptr) {
         if (unboundBitmap_ != nullptr) SelectObject(windowContext_, unboundBitmap_);
