@@ -179,6 +179,16 @@ void present(SurfaceData* surface) {
     const int32_t rows = cells != nullptr ? surface->GridRows : 0;
     if (cells == nullptr || int64_t{columns} * surface->GridRows == 0) copy(0, 0, width, height);
     const auto cellAt = [&](int32_t i, int32_t j) -> uint8_t& { return cells[static_cast<size_t>(j) * columns + i]; };
+    // The cells [left, right) x [top, bottom) of one copy, each as far as it lies in both.
+    const auto reportCells = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+        for (int32_t y = top; y < bottom; ++y) {
+            for (int32_t x = left; x < right; ++x) {
+                const int32_t w = std::min(kCellSize, width - x * kCellSize);
+                const int32_t h = std::min(kCellSize, height - y * kCellSize);
+                if (w > 0 && h > 0) diagnostics::cellCopied(surface, x * kCellSize, y * kCellSize, w, h);
+            }
+        }
+    };
     for (int32_t j = 0; j < rows; ++j) {
         for (int32_t i = 0; i < columns; ++i) {
             if (!cellAt(i, j)) continue;
@@ -190,16 +200,9 @@ void present(SurfaceData* surface) {
                 ++bottom;
             copy(int64_t{i} * kCellSize, int64_t{j} * kCellSize, int64_t{right} * kCellSize,
                  int64_t{bottom} * kCellSize);
-            for (int32_t y = j; y < bottom; ++y) {
-                std::fill(&cellAt(i, y), &cellAt(i, y) + (right - i), uint8_t{0});
-                if (!diagnosed) [[likely]]
-                    continue;
-                for (int32_t x = i; x < right; ++x) {
-                    const int32_t w = std::min(kCellSize, width - x * kCellSize);
-                    const int32_t h = std::min(kCellSize, height - y * kCellSize);
-                    if (w > 0 && h > 0) diagnostics::cellCopied(surface, x * kCellSize, y * kCellSize, w, h);
-                }
-            }
+            for (int32_t y = j; y < bottom; ++y) std::fill(&cellAt(i, y), &cellAt(i, y) + (right - i), uint8_t{0});
+            if (diagnosed) [[unlikely]]
+                reportCells(i, j, right, bottom);
             i = right - 1;
         }
     }

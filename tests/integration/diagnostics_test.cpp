@@ -12,7 +12,22 @@ namespace {
 
 using standin::HostObject;
 
-using DiagnosticsTest = SwitchedPluginTest;
+class DiagnosticsTest : public SwitchedPluginTest {
+protected:
+    // On the host that counts window copies (loadPluginCountingPresents), a
+    // control of that size at Depth 32 over a blue backdrop with one red 20 x 20
+    // sprite at (x, y).
+    struct Counted {
+        HostObject control;
+        HostObject sprite;
+    };
+    Counted countedSurface(int32_t width, int32_t height, int32_t x, int32_t y) {
+        const HostObject control = makeSurface(width, height);
+        host.setInteger(control, "Depth", 32);
+        host.setPicture(control, "Backdrop", makePicture(64, 64, 0x336699));
+        return {control, own(host.call<HostObject>(control, "NewSprite", makePicture(20, 20, 0xC00000), x, y))};
+    }
+};
 
 TEST_F(DiagnosticsTest, OverlayOutlinesCopiedCellsInTheWindowAndARedrawClearsThem) {
     startWith({{"SPRITESURFACE_OVERLAY", "1"}});
@@ -63,10 +78,7 @@ TEST_F(DiagnosticsTest, TheOverlaysDrawingIsNoWindowCopyToTheHostOrTheStatistics
     setEnvironmentVariable("SPRITESURFACE_OVERLAY", "1");
     host.reset();
     ASSERT_TRUE(standin::loadPluginCountingPresents(host));
-    const HostObject control = makeSurface(300, 150);
-    host.setInteger(control, "Depth", 32);
-    host.setPicture(control, "Backdrop", makePicture(64, 64, 0x336699));
-    const HostObject sprite = own(host.call<HostObject>(control, "NewSprite", makePicture(20, 20, 0xC00000), 10, 10));
+    const auto [control, sprite] = countedSurface(300, 150, 10, 10);
     Win32SubClearDebugText();
     const uint64_t before = standin::presentCount();
     for (int k = 0; k < 60; ++k) {
@@ -94,10 +106,7 @@ TEST_F(DiagnosticsTest, TheOverlaysDrawingIsNoWindowCopyToTheHostOrTheStatistics
 TEST_F(DiagnosticsTest, FourCellsAroundACornerGoInOneCopy) {
     host.reset();
     ASSERT_TRUE(standin::loadPluginCountingPresents(host));
-    const HostObject control = makeSurface(384, 384);
-    host.setInteger(control, "Depth", 32);
-    host.setPicture(control, "Backdrop", makePicture(64, 64, 0x336699));
-    const HostObject sprite = own(host.call<HostObject>(control, "NewSprite", makePicture(20, 20, 0xC00000), 300, 300));
+    const auto [control, sprite] = countedSurface(384, 384, 300, 300);
     host.call(control, "Update");  // every cell
     const uint64_t before = standin::presentCount();
     host.setInteger(sprite, "X", 120);
